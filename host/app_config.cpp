@@ -1,0 +1,72 @@
+#include "host/app_config.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#ifndef VARNO_DEFAULT_SERVICE_ORIGIN
+#error "VARNO_DEFAULT_SERVICE_ORIGIN must be set by the build"
+#endif
+
+namespace varno {
+
+namespace {
+
+constexpr AppConfig kConfig{
+    .product_name = "Varno",
+    .version = "0.5.4",
+    .bundle_id = "com.varno.desktop",
+    .main_window =
+        {
+            .label = "main",
+            .url = "/index.html",
+            .title = "Varno",
+            .width = 1100,
+            .height = 750,
+            .min_width = 900,
+            .min_height = 600,
+            .resizable = true,
+            .maximizable = true,
+            .minimizable = true,
+            .closable = true,
+            .visible = true,
+            .focus = true,
+            .fullscreen = false,
+            .maximized = false,
+            .transparent = false,
+            .always_on_top = false,
+            .zoom_hotkeys = false,
+            .private_browsing = false,
+        },
+    .open_rule = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)",
+    .deep_link_schemes = {"varno"},
+    .permitted_operations =
+        {
+            "event:listen",
+            "event:unlisten",
+            "event:emit",
+            "event:emit_to",
+            "dialog:message",
+            "dialog:open",
+            "dialog:save",
+            "shell:open",
+            "deep_link:get_current",
+        },
+};
+
+}  // namespace
+
+const AppConfig& app_config() { return kConfig; }
+
+std::string service_origin() {
+  const char* env = std::getenv("VARNO_SERVICE_ORIGIN");
+  std::string origin = (env && *env) ? env : VARNO_DEFAULT_SERVICE_ORIGIN;
+  while (!origin.empty() && origin.back() == '/') origin.pop_back();
+  return origin;
+}
+
+bool is_permitted_operation(std::string_view name) {
+  const auto& ops = kConfig.permitted_operations;
+  return std::find(ops.begin(), ops.end(), name) != ops.end();
+}
+
+}  // namespace varno

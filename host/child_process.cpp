@@ -1,0 +1,31 @@
+#include "host/child_process.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "host/os_error.hpp"
+
+extern char** environ;
+
+namespace varno {
+
+Spawned spawn_detached(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  if (rc != 0) return {.pid = -1, .error = os_error_text(rc)};
+
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {.pid = pid, .error = {}};
+}
+
+}  // namespace varno

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace varno {
+
+struct Spawned {
+  pid_t pid = -1;
+  std::string error;  // the system's description when the program could not be started
+  explicit operator bool() const { return pid > 0; }
+};
+
+// Starts argv[0] (looked up on PATH) with the given arguments, no shell, inheriting
+// the standard streams, and returns without waiting. A background thread reaps the
+// child when it ends so no zombie is left behind.
+Spawned spawn_detached(const std::vector<std::string>& argv);
+
+}  // namespace varno

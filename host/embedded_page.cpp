@@ -1,0 +1,60 @@
+#include "host/embedded_page.hpp"
+
+#include <brotli/decode.h>
+
+#include <stdexcept>
+
+namespace varno {
+
+// Generated at build time from ui/.
+extern const EmbeddedFile kEmbeddedFiles[];
+extern const std::size_t kEmbeddedFileCount;
+
+namespace {
+
+std::string decompress(const unsigned char* data, std::size_t size) {
+  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  std::string out;
+  std::size_t available_in = size;
+  const uint8_t* next_in = data;
+  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
+  char buffer[1 << 16];
+  while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+    std::size_t available_out = sizeof buffer;
+    uint8_t* next_out = reinterpret_cast<uint8_t*>(buffer);
+    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
+                                           &next_out, nullptr);
+    out.append(buffer, sizeof buffer - available_out);
+  }
+  BrotliDecoderDestroyInstance(state);
+  if (result != BROTLI_DECODER_RESULT_SUCCESS)
+    throw std::runtime_error("embedded page file is corrupt");
+  return out;
+}
+
+}  // namespace
+
+std::string content_type_for(std::string_view path) {
+  auto ends_with = [&](std::string_view ext) { return path.ends_with(ext); };
+  if (ends_with(".html")) return "text/html; charset=utf-8";
+  if (ends_with(".css")) return "text/css; charset=utf-8";
+  if (ends_with(".js")) return "text/javascript; charset=utf-8";
+  if (ends_with(".webp")) return "image/webp";
+  if (ends_with(".png")) return "image/png";
+  if (ends_with(".svg")) return "image/svg+xml";
+  if (ends_with(".woff2")) return "font/woff2";
+  if (ends_with(".json")) return "application/json";
+  return "application/octet-stream";
+}
+
+std::optional<PageFile> page_file(std::string_view path) {
+  if (path == "/" || path.empty()) path = "/index.html";
+  for (std::size_t i = 0; i < kEmbeddedFileCount; ++i) {
+    if (path == kEmbeddedFiles[i].path)
+      return PageFile{content_type_for(path),
+                      decompress(kEmbeddedFiles[i].data, kEmbeddedFiles[i].size)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace varno

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "host/app_config.hpp"
+#include "host/managed_state.hpp"
+#include "host/shell/shell.hpp"
+
+namespace varno {
+
+// Everything the host supplies to command bodies besides the page's arguments.
+struct HostHandle {
+  const AppConfig& config;
+  ChannelState& channel;
+  PendingDeepLinks& deep_links;
+  Shell& shell;
+};
+
+}  // namespace varno

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace varno {
+
+// What the core asks of the platform's window shell. Every request is best effort:
+// failures are swallowed by the implementation, never reported to the caller.
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // Broadcasts a host event to every listener in the page. Any thread.
+  virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
+
+  // Shows, focuses and unminimises the window labelled "main", in that order;
+  // does nothing when there is no such window. Any thread.
+  virtual void raise_main_window() = 0;
+};
+
+}  // namespace varno

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "host/outcome.hpp"
+#include "tests/unit/support/process_runner.hpp"
+#include "tests/unit/support/temp_home.hpp"
+
+namespace varno {
+namespace {
+
+std::vector<Json> run_bridge(const std::string& input, int* exit_code = nullptr) {
+  testing::TempHome home;
+  auto result = testing::run_process({VARNO_BRIDGE_BIN, "--stdio"}, input);
+  if (exit_code) *exit_code = result.exit_code;
+  std::vector<Json> lines;
+  std::istringstream out(result.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(Json::parse(line));
+  return lines;
+}
+
+Json by_id(const std::vector<Json>& lines, const Json& id) {
+  for (const auto& l : lines)
+    if (l.contains("id") && l["id"] == id) return l;
+  return nullptr;
+}
+
+TEST(VarnoBridge, AnswersEachLineWithItsIdAndExitsZeroAtEndOfInput) {
+  int code = -1;
+  auto lines = run_bridge(
+      R"({"id": 1, "cmd": "get_app_version", "args": {}})" "\n"
+      R"({"id": "two", "cmd": "get_app_version ", "args": {}})" "\n"
+      R"({"id": [3], "cmd": "check_channel_ready", "args": {"port": 8787.5}})" "\n"
+      R"({"id": 4, "cmd": "check_setup", "args": {}})" "\n"
+      "not json\n",
+      &code);
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(by_id(lines, 1), (Json{{"id", 1}, {"ok", "0.5.4"}}));
+  EXPECT_TRUE(by_id(lines, "two")["err"].get<std::string>().find("not found") != std::string::npos);
+  auto port_error = by_id(lines, Json::array({3}))["err"].get<std::string>();
+  EXPECT_NE(port_error.find("port"), std::string::npos);
+  EXPECT_NE(port_error.find("check_channel_ready"), std::string::npos);
+  EXPECT_TRUE(by_id(lines, 4).contains("ok") || by_id(lines, 4).contains("err"));
+  EXPECT_TRUE(by_id(lines, nullptr).contains("err"));
+}
+
+TEST(VarnoBridge, WaitsForCallsInFlightBeforeExiting) {
+  std::string input;
+  for (int i = 0; i < 50; ++i)
+    input += R"({"id": )" + std::to_string(i) + R"(, "cmd": "check_setup", "args": {}})" "\n";
+  auto lines = run_bridge(input);
+  std::set<int> ids;
+  for (const auto& l : lines) ids.insert(l["id"].get<int>());
+  EXPECT_EQ(ids.size(), 50u);
+  EXPECT_EQ(lines.size(), 50u);
+}
+
+}  // namespace
+}  // namespace varno

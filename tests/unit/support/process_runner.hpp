@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace varno::testing {
+
+struct ProcessResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with `input` on its standard input and collects both output streams.
+ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input);
+
+}  // namespace varno::testing

@@ -1,0 +1,45 @@
+#include "tools/varno-bridge/line_protocol.hpp"
+
+namespace varno {
+
+void LineProtocol::write(const Json& message) {
+  std::string text = json_text(message);
+  std::lock_guard guard(write_mutex_);
+  writer_(text);
+}
+
+void LineProtocol::write_event(const std::string& event, const Json& payload) {
+  write(Json{{"event", event}, {"payload", payload}});
+}
+
+void LineProtocol::handle_line(const std::string& line) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+  Json request = Json::parse(line, nullptr, false);
+  if (request.is_discarded() || !request.is_object()) {
+    write(Json{{"id", nullptr}, {"err", "request line is not a JSON object"}});
+    return;
+  }
+  Json id = request.value("id", Json());
+  auto answer = [this, id](const Outcome& outcome) {
+    Json message = outcome.to_reply();
+    message["id"] = id;
+    write(message);
+  };
+
+  if (request.contains("deepLink")) {
+    if (!request["deepLink"].is_string()) {
+      answer(Outcome::failure("deepLink must be a string"));
+      return;
+    }
+    answer(Outcome::failure("not implemented: deepLink"));
+    return;
+  }
+  if (!request.contains("cmd") || !request["cmd"].is_string()) {
+    answer(Outcome::failure("request needs a string \"cmd\" or \"deepLink\""));
+    return;
+  }
+  dispatcher_.dispatch(request["cmd"].get<std::string>(), request.value("args", Json::object()),
+                       answer);
+}
+
+}  // namespace varno
