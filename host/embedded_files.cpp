@@ -1,14 +1,10 @@
-#include "host/embedded_page.hpp"
+#include "host/embedded_files.hpp"
 
 #include <brotli/decode.h>
 
 #include <stdexcept>
 
 namespace varno {
-
-// Generated at build time from ui/.
-extern const EmbeddedFile kEmbeddedFiles[];
-extern const std::size_t kEmbeddedFileCount;
 
 namespace {
 
@@ -47,14 +43,18 @@ std::string content_type_for(std::string_view path) {
   return "application/octet-stream";
 }
 
-std::optional<PageFile> page_file(std::string_view path) {
-  if (path == "/" || path.empty()) path = "/index.html";
-  for (std::size_t i = 0; i < kEmbeddedFileCount; ++i) {
-    if (path == kEmbeddedFiles[i].path)
-      return PageFile{content_type_for(path),
-                      decompress(kEmbeddedFiles[i].data, kEmbeddedFiles[i].size)};
+std::optional<ServedFile> find_file(const EmbeddedBundle& bundle, std::string_view path) {
+  for (std::size_t i = 0; i < bundle.count; ++i) {
+    if (path == bundle.files[i].path)
+      return ServedFile{content_type_for(path),
+                        decompress(bundle.files[i].data, bundle.files[i].size)};
   }
   return std::nullopt;
+}
+
+std::string bridge_scripts() {
+  return find_file(kBridgeScripts, "/bridge.js")->body + "\n" +
+         find_file(kBridgeScripts, "/link_clicks.js")->body;
 }
 
 }  // namespace varno
