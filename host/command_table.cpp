@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "account/api_key.hpp"
+#include "account/setup_status.hpp"
 #include "host/registry_commands.hpp"
 
 namespace varno {
@@ -25,8 +27,9 @@ const std::vector<Command> kTable = {
     {"get_app_version", {}, Runs::Sync,
      [](const CommandArgs&, HostHandle& h) { return get_app_version(h.config); }},
     {"take_pending_deep_links", {}, Runs::Sync, VARNO_PENDING("take_pending_deep_links")},
-    {"check_setup", {}, Runs::Async, VARNO_PENDING("check_setup")},
-    {"save_api_key", {{"key", A::String}}, Runs::Async, VARNO_PENDING("save_api_key")},
+    {"check_setup", {}, Runs::Async, [](const CommandArgs&, HostHandle&) { return check_setup(); }},
+    {"save_api_key", {{"key", A::String}}, Runs::Async,
+     [](const CommandArgs& a, HostHandle&) { return save_api_key(a.str("key")); }},
     {"create_device_code", {}, Runs::Async, VARNO_PENDING("create_device_code")},
     {"poll_device_code", {{"code", A::String}}, Runs::Async, VARNO_PENDING("poll_device_code")},
     {"list_websites", {}, Runs::Async, VARNO_PENDING("list_websites")},

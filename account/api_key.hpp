@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/outcome.hpp"
+
+namespace varno {
+
+inline constexpr std::string_view kNoConfigError =
+    "No Varno config found. Please set up your API key.";
+inline constexpr std::string_view kKeyNotFoundError = "API key not found in config";
+
+// The stored API key, or why there is none: exactly kNoConfigError (the settings file
+// cannot be read as UTF-8 text) or kKeyNotFoundError (no line yields a non-empty key).
+struct ApiKeyLookup {
+  std::optional<std::string> key;
+  std::string error;  // set exactly when `key` is empty
+};
+
+// Reads ~/.varno/config afresh on every call; blocking file work, call it off the UI thread.
+ApiKeyLookup get_api_key();
+
+// Stores `key` verbatim as the one line `api_key = "<key>"` in ~/.varno/config, owner
+// read/write only. Answers null, or the file-system error text (never the key).
+Outcome save_api_key(const std::string& key);
+
+}  // namespace varno

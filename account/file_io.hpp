@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varno {
+
+// Nothing on success, else the failure as the page shows it ("... (os error N)").
+using FsError = std::optional<std::string>;
+
+// The whole file as UTF-8 text; nothing when it cannot be read or is not well-formed UTF-8.
+std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
+
+// Creates the folder and any missing parents with the default permissions. An existing
+// folder is success; an existing file of that name is an error.
+FsError create_folders(const std::filesystem::path& path);
+
+// Creates or truncates the file and writes `content` to it.
+FsError write_file(const std::filesystem::path& path, std::string_view content);
+
+// Replaces the file with `content`, owner read/write only: the content goes to a private
+// temporary file in the same folder, is flushed to disk, and is renamed over the target,
+// so the file is never readable by others and never seen half-written.
+FsError write_private_file_atomically(const std::filesystem::path& path, std::string_view content);
+
+}  // namespace varno

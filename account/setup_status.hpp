@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/outcome.hpp"
+
+namespace varno {
+
+// Where Claude Code is installed: the first existing of ~/.local/bin/claude,
+// ~/.claude/local/claude, /usr/local/bin/claude, /opt/homebrew/bin/claude, else what
+// `which claude` prints. May wait for `which`; call it off the UI thread.
+std::optional<std::string> find_claude_binary();
+
+// The companion tool ~/.varno/bin/varno when it exists (symbolic links followed); nothing
+// without a home folder or without the file.
+std::optional<std::filesystem::path> find_varno_binary();
+
+// {"api_key_configured","brand_configured","claude_installed","ready"}, all booleans.
+// Never fails.
+Outcome check_setup();
+
+}  // namespace varno
