@@ -5,6 +5,9 @@
 #include "account/api_key.hpp"
 #include "account/setup_status.hpp"
 #include "host/registry_commands.hpp"
+#include "workspace/claude_files.hpp"
+#include "workspace/folders.hpp"
+#include "workspace/skills.hpp"
 
 namespace varno {
 
@@ -23,7 +26,7 @@ Outcome not_implemented(std::string_view name) {
 const std::vector<Command> kTable = {
     {"open_url", {{"url", A::String}}, Runs::Sync,
      [](const CommandArgs& a, HostHandle&) { return open_url(a.str("url")); }},
-    {"get_home_dir", {}, Runs::Sync, VARNO_PENDING("get_home_dir")},
+    {"get_home_dir", {}, Runs::Sync, [](const CommandArgs&, HostHandle&) { return get_home_dir(); }},
     {"get_app_version", {}, Runs::Sync,
      [](const CommandArgs&, HostHandle& h) { return get_app_version(h.config); }},
     {"take_pending_deep_links", {}, Runs::Sync, VARNO_PENDING("take_pending_deep_links")},
@@ -70,14 +73,21 @@ const std::vector<Command> kTable = {
     {"start_channel_session", {{"port", A::Port, true}, {"workingDir", A::String, true}},
      Runs::Async, VARNO_PENDING("start_channel_session")},
     {"check_channel_ready", {{"port", A::Port}}, Runs::Async, VARNO_PENDING("check_channel_ready")},
-    {"list_custom_skills", {}, Runs::Async, VARNO_PENDING("list_custom_skills")},
+    {"list_custom_skills", {}, Runs::Async,
+     [](const CommandArgs&, HostHandle&) { return list_custom_skills(); }},
     {"save_custom_skill", {{"name", A::String}, {"content", A::String}}, Runs::Async,
-     VARNO_PENDING("save_custom_skill")},
-    {"delete_custom_skill", {{"name", A::String}}, Runs::Async, VARNO_PENDING("delete_custom_skill")},
-    {"get_claude_md", {}, Runs::Async, VARNO_PENDING("get_claude_md")},
-    {"save_claude_md", {{"content", A::String}}, Runs::Async, VARNO_PENDING("save_claude_md")},
-    {"get_mcp_servers", {}, Runs::Async, VARNO_PENDING("get_mcp_servers")},
-    {"ensure_dir", {{"path", A::String}}, Runs::Async, VARNO_PENDING("ensure_dir")},
+     [](const CommandArgs& a, HostHandle&) {
+       return save_custom_skill(a.str("name"), a.str("content"));
+     }},
+    {"delete_custom_skill", {{"name", A::String}}, Runs::Async,
+     [](const CommandArgs& a, HostHandle&) { return delete_custom_skill(a.str("name")); }},
+    {"get_claude_md", {}, Runs::Async, [](const CommandArgs&, HostHandle&) { return get_claude_md(); }},
+    {"save_claude_md", {{"content", A::String}}, Runs::Async,
+     [](const CommandArgs& a, HostHandle&) { return save_claude_md(a.str("content")); }},
+    {"get_mcp_servers", {}, Runs::Async,
+     [](const CommandArgs&, HostHandle&) { return get_mcp_servers(); }},
+    {"ensure_dir", {{"path", A::String}}, Runs::Async,
+     [](const CommandArgs& a, HostHandle&) { return ensure_dir(a.str("path")); }},
 };
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include "workspace/claude_files.hpp"
+
+#include "account/file_io.hpp"
+#include "account/home_folder.hpp"
+
+namespace varno {
+
+namespace {
+
+std::filesystem::path claude_folder() { return home_base() / ".claude"; }
+
+}  // namespace
+
+Outcome get_claude_md() {
+  return Outcome::success(read_utf8_file(claude_folder() / "CLAUDE.md").value_or(""));
+}
+
+Outcome save_claude_md(const std::string& content) {
+  std::filesystem::path folder = claude_folder();
+  if (FsError error = create_folders(folder)) return Outcome::failure(*error);
+  if (FsError error = write_file(folder / "CLAUDE.md", content)) return Outcome::failure(*error);
+  return Outcome::success();
+}
+
+Outcome get_mcp_servers() {
+  std::string text = read_utf8_file(claude_folder() / "mcp.json").value_or("{}");
+  Json servers = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (servers.is_discarded()) servers = Json::object();
+  return Outcome::success(std::move(servers));
+}
+
+}  // namespace varno

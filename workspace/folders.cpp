@@ -1,0 +1,23 @@
+#include "workspace/folders.hpp"
+
+#include "account/file_io.hpp"
+#include "account/home_folder.hpp"
+#include "account/unicode_text.hpp"
+
+namespace varno {
+
+Outcome ensure_dir(const std::string& path) {
+  // The system call would stop at a NUL and create a different folder than the one named.
+  if (path.find('\0') != std::string::npos)
+    return Outcome::failure("Invalid path: it must not contain a NUL character");
+  if (FsError error = create_folders(path)) return Outcome::failure(*error);
+  return Outcome::success();
+}
+
+Outcome get_home_dir() {
+  auto home = home_folder();
+  if (!home) return Outcome::failure("Could not find home directory");
+  return Outcome::success(utf8_lossy(home->string()));
+}
+
+}  // namespace varno
