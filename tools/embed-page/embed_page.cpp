@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
   const std::string bundle = argv[2];
   out << "\nstatic const EmbeddedFile kFiles[] = {\n";
   for (const auto& n : names) out << "    " << n << ",\n";
-  out << "};\n\nconst EmbeddedBundle " << bundle << "{kFiles, " << names.size()
+  // Declared extern here too, so a bundle no header names still gets external linkage.
+  out << "};\n\nextern const EmbeddedBundle " << bundle << ";\nconst EmbeddedBundle " << bundle
+      << "{kFiles, " << names.size()
       << "};\n\n}  // namespace varno\n";
 
   std::ofstream file(argv[1], std::ios::binary);

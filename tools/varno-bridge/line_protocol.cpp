@@ -2,13 +2,13 @@
 
 namespace varno {
 
-void LineProtocol::write(const Json& message) {
+void LineWriter::write(const Json& message) {
   std::string text = json_text(message);
-  std::lock_guard guard(write_mutex_);
+  std::lock_guard guard(mutex_);
   writer_(text);
 }
 
-void LineProtocol::write_event(const std::string& event, const Json& payload) {
+void LineWriter::write_event(const std::string& event, const Json& payload) {
   write(Json{{"event", event}, {"payload", payload}});
 }
 
@@ -16,14 +16,14 @@ void LineProtocol::handle_line(const std::string& line) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;
   Json request = Json::parse(line, nullptr, false);
   if (request.is_discarded() || !request.is_object()) {
-    write(Json{{"id", nullptr}, {"err", "request line is not a JSON object"}});
+    out_.write(Json{{"id", nullptr}, {"err", "request line is not a JSON object"}});
     return;
   }
   Json id = request.value("id", Json());
   auto answer = [this, id](const Outcome& outcome) {
     Json message = outcome.to_reply();
     message["id"] = id;
-    write(message);
+    out_.write(message);
   };
 
   if (request.contains("deepLink")) {
@@ -34,12 +34,16 @@ void LineProtocol::handle_line(const std::string& line) {
     answer(Outcome::failure("not implemented: deepLink"));
     return;
   }
-  if (!request.contains("cmd") || !request["cmd"].is_string()) {
-    answer(Outcome::failure("request needs a string \"cmd\" or \"deepLink\""));
+  if (request.contains("dialogAnswer")) {
+    answer(dialogs_.answer(request["dialogAnswer"]));
     return;
   }
-  dispatcher_.dispatch(request["cmd"].get<std::string>(), request.value("args", Json::object()),
-                       answer);
+  if (!request.contains("cmd") || !request["cmd"].is_string()) {
+    answer(Outcome::failure("request needs a string \"cmd\", \"deepLink\" or \"dialogAnswer\""));
+    return;
+  }
+  dispatch_page_call(dispatcher_, platform_, request["cmd"].get<std::string>(),
+                     request.value("args", Json::object()), answer);
 }
 
 }  // namespace varno

@@ -5,44 +5,62 @@
 #include <string>
 
 #include "host/dispatcher.hpp"
+#include "host/platform_operations.hpp"
 #include "host/shell/shell.hpp"
+#include "tools/varno-bridge/scripted_dialogs.hpp"
 
 namespace varno {
 
-// The JSON-lines protocol of varno-bridge: one request a line in, one answer or event a
-// line out. Output lines are written whole, whatever thread produces them.
-class LineProtocol {
+// Standard output of varno-bridge: every message is one whole line, whatever thread
+// writes it.
+class LineWriter {
  public:
   using Writer = std::function<void(const std::string& line)>;
+  explicit LineWriter(Writer writer) : writer_(std::move(writer)) {}
 
-  LineProtocol(Dispatcher& dispatcher, HostHandle& host, Writer writer)
-      : dispatcher_(dispatcher), host_(host), writer_(std::move(writer)) {}
-
-  // Handles one input line: {"id", "cmd", "args"} or {"id", "deepLink"}.
-  void handle_line(const std::string& line);
-
+  void write(const Json& message);
   void write_event(const std::string& event, const Json& payload);
 
  private:
-  void write(const Json& message);
-
-  Dispatcher& dispatcher_;
-  HostHandle& host_;
   Writer writer_;
-  std::mutex write_mutex_;
+  std::mutex mutex_;
 };
 
-// Prints host events as protocol lines; there is no window to raise.
+// The JSON-lines protocol of varno-bridge: one request a line in, one answer a line out.
+class LineProtocol {
+ public:
+  LineProtocol(Dispatcher& dispatcher, PlatformContext& platform, ScriptedDialogs& dialogs,
+               LineWriter& out)
+      : dispatcher_(dispatcher), platform_(platform), dialogs_(dialogs), out_(out) {}
+
+  // Handles one input line: {"id", "cmd", "args"}, {"id", "deepLink"} or
+  // {"id", "dialogAnswer"}.
+  void handle_line(const std::string& line);
+
+ private:
+  Dispatcher& dispatcher_;
+  PlatformContext& platform_;
+  ScriptedDialogs& dialogs_;
+  LineWriter& out_;
+};
+
+// Prints host events as protocol lines and hands them to `also` (the served pages, if
+// any); there is no window to raise.
 class LineProtocolShell : public Shell {
  public:
-  void attach(LineProtocol* protocol) { protocol_ = protocol; }
+  using EventSink = std::function<void(const std::string& event, const Json& payload)>;
+  explicit LineProtocolShell(LineWriter& out, EventSink also = {})
+      : out_(out), also_(std::move(also)) {}
+
   void emit(const std::string& event, const Json& payload) override {
-    if (protocol_) protocol_->write_event(event, payload);
+    out_.write_event(event, payload);
+    if (also_) also_(event, payload);
   }
   void raise_main_window() override {}
 
  private:
-  LineProtocol* protocol_ = nullptr;
+  LineWriter& out_;
+  EventSink also_;
 };
 
 }  // namespace varno

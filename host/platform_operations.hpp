@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dispatcher.hpp"
+#include "host/host_handle.hpp"
+#include "host/outcome.hpp"
+
+namespace varno {
+
+// The native dialogs, implemented by each shell. Every request is answered exactly once,
+// from any thread; a cancelled dialog answers null. `options` is the page's argument
+// object as given ({directory, multiple, title, defaultPath, filters, ...}).
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // Answers a path, an array of paths when `multiple` is set, or null.
+  virtual void open(const Json& options, Reply reply) = 0;
+  // Answers a path or null.
+  virtual void save(const Json& options, Reply reply) = 0;
+  // Shows `text` and answers null once it is dismissed.
+  virtual void message(const std::string& text, const Json& options, Reply reply) = 0;
+};
+
+// What the platform operations act on, supplied by the shell that hosts the page.
+struct PlatformContext {
+  HostHandle& host;
+  Dialogs& dialogs;
+  // The links the application was launched with ("deep_link:get_current").
+  std::vector<std::string> launch_links;
+};
+
+// Names of the form "service:operation" are platform operations; commands have no colon.
+bool is_platform_operation(std::string_view name);
+
+// Whether the open rule lets `address` go to the default handler.
+bool passes_open_rule(const std::string& address);
+
+// "shell:open": hands an address that passes the open rule to xdg-open; any other
+// address is refused with an error and nothing is started.
+Outcome shell_open(const std::string& address);
+
+// Runs a platform operation the permission table allows; any other one is refused
+// with an error and nothing runs. Quick operations answer before this returns;
+// dialogs answer when the user (or a test) has answered them.
+void call_platform_operation(PlatformContext& platform, std::string_view name, const Json& args,
+                             Reply reply);
+
+// Every call from the page: platform operations by name, everything else through
+// the command table.
+void dispatch_page_call(Dispatcher& dispatcher, PlatformContext& platform, std::string_view name,
+                        const Json& args, Reply reply);
+
+}  // namespace varno
