@@ -117,7 +117,10 @@ export async function startRig(options = {}) {
   const answers = new Map();
   let nextId = 1;
   let servingUrl;
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const exited = new Promise((resolve) => {
+    child.on('exit', (code, signal) => resolve({ code, signal }));
+    child.on('error', (err) => resolve({ code: err.message }));
+  });
   const serving = new Promise((resolve, reject) => {
     exited.then(({ code, signal }) =>
       reject(new Error(`varno-bridge exited (${code ?? signal}) before serving:\n${stderr}`)));
@@ -136,10 +139,13 @@ export async function startRig(options = {}) {
       }
     });
   });
+  let timer;
   const url = await Promise.race([
     serving,
-    delay(15000).then(() => { throw new Error(`varno-bridge did not serve:\n${stderr}`); }),
-  ]);
+    new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error(`varno-bridge did not serve:\n${stderr}`)), 15000);
+    }),
+  ]).finally(() => clearTimeout(timer));
 
   // One request line; resolves with "ok", rejects with the "err" string.
   function send(request) {
