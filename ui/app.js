@@ -387,9 +387,653 @@ async function logout() {
 // channelStarted false, forget chatWorkingDir and channelDir), bindChatEvents() (once at start,
 // for listeners other than data-action clicks).
 
+const RECENT_DIRS_KEY = 'varno-recent-dirs';
+const RECENT_DIRS_LIMIT = 5;
+const CHANNEL_PORT_FIRST = 8787;
+const CHANNEL_PORT_COUNT = 100;
+const READY_CHECK_LIMIT = 60;
+const READY_CHECK_INTERVAL_MS = 2000;
+const SOCKET_OPEN_DELAY_MS = 1000;
+const SOCKET_ATTEMPT_LIMIT = 5;
+const SOCKET_RETRY_MS = 2000;
+const LOGO_SRC = './assets/small_logo.webp';
+const WELCOME_TEXT = 'Claude Code with Varno MCP tools, skills, and conversation memory.';
+
+let channelPort = CHANNEL_PORT_FIRST;
+let channelStarted = false;
+let chatWs = null;
+let chatId = null;
+let chatBusy = false;
+let chatWorkingDir = null;
+let channelDir = null;
+
+// Start requests can overlap: entering the app, the Chat item and a deep link may all ask while a
+// start (up to two minutes) is running. A request for the folder of the running start joins it;
+// any other request, "New chat" and sign-out make it stale. Every start, socket retry and chat
+// animation timer remembers the generation it began in and stops once that is no longer current,
+// and socket callbacks act only for the socket that is still `chatWs`. So at most one start runs,
+// at most one socket is open, and only one session is asked for per folder choice.
+let chatGeneration = 0;
+let runningStart = null; // { dir, done } while a start has not yet opened its socket or given up
+
+function lastPathSegment(path) {
+  return textOf(path).split('/').pop();
+}
+
+function pickChannelPort(random) {
+  return CHANNEL_PORT_FIRST + Math.floor(random * CHANNEL_PORT_COUNT);
+}
+
+// The stored folders, or null when the entry is there but is not a JSON array.
+function readRecentDirs() {
+  let raw = null;
+  try {
+    raw = localStorage.getItem(RECENT_DIRS_KEY);
+  } catch (_) {
+    return [];
+  }
+  if (raw === null) return [];
+  try {
+    const dirs = JSON.parse(raw);
+    return Array.isArray(dirs) ? dirs.filter((dir) => typeof dir === 'string' && dir !== '') : null;
+  } catch (_) {
+    return null;
+  }
+}
+
+function recentDirs() {
+  return readRecentDirs() || [];
+}
+
+function withRecentDir(dirs, dir) {
+  return [dir, ...dirs.filter((d) => d !== dir)].slice(0, RECENT_DIRS_LIMIT);
+}
+
+function saveChatDir(dir) {
+  const dirs = readRecentDirs();
+  if (dirs === null) return;
+  try {
+    localStorage.setItem(RECENT_DIRS_KEY, JSON.stringify(withRecentDir(dirs, dir)));
+  } catch (_) {
+    // The folder is still used; only the memory of it is lost.
+  }
+}
+
+function folderIcon() {
+  const svg = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+  svg.setAttribute('viewBox', '0 0 24 24');
+  svg.setAttribute('width', '14');
+  svg.setAttribute('height', '14');
+  svg.setAttribute('fill', 'none');
+  svg.setAttribute('stroke', 'currentColor');
+  svg.setAttribute('stroke-width', '1.8');
+  const path = document.createElementNS('http://www.w3.org/2000/svg', 'path');
+  path.setAttribute('d', 'M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z');
+  svg.append(path);
+  return svg;
+}
+
+function loadRecentDirs() {
+  const dirs = recentDirs();
+  if (dirs.length === 0) return;
+  byId('dir-recent-list').replaceChildren(
+    ...dirs.map((dir) => {
+      const button = element('button', 'dir-item');
+      button.title = dir;
+      button.append(folderIcon(), element('span', 'dir-item-name', lastPathSegment(dir) || dir));
+      button.addEventListener('click', () => selectRecentDir(dir));
+      return button;
+    }),
+  );
+}
+
+async function pickDirectory() {
+  let dir;
+  try {
+    dir = await bridge().dialog.open({ directory: true, multiple: false });
+  } catch (err) {
+    toast('Failed to pick directory: ' + errorText(err), true);
+    return;
+  }
+  if (typeof dir !== 'string' || dir === '') return;
+  chatWorkingDir = dir;
+  saveChatDir(dir);
+  startChannelWithDir(dir);
+}
+
+function selectRecentDir(dir) {
+  chatWorkingDir = dir;
+  startChannelWithDir(dir);
+}
+
+async function startChannelIfNeeded() {
+  let dir = chatWorkingDir || recentDirs()[0] || null;
+  if (!dir) {
+    try {
+      dir = (await invoke('get_home_dir')) + '/varno';
+      await invoke('ensure_dir', { path: dir });
+    } catch (_) {
+      return;
+    }
+    saveChatDir(dir);
+  }
+  await startChannelWithDir(dir);
+}
+
+function showChatPanel(id) {
+  for (const panel of ['chat-dir-picker', 'chat-loading', 'chat-ui']) {
+    byId(panel).classList.toggle('hidden', panel !== id);
+  }
+}
+
+function setChatStatus(text) {
+  byId('chat-loading-status').textContent = text;
+}
+
+function chatSocketOpen() {
+  return chatWs !== null && chatWs.readyState === WebSocket.OPEN;
+}
+
+function setChatBusy(busy) {
+  chatBusy = busy;
+  byId('btn-send').disabled = busy;
+}
+
+// Makes every running start, pending socket retry and chat timer stale, and closes the socket.
+function forgetChatSocket() {
+  chatGeneration++;
+  runningStart = null;
+  if (chatWs) chatWs.close();
+  chatWs = null;
+  channelStarted = false;
+}
+
+function startChannelWithDir(dir) {
+  chatWorkingDir = dir;
+  showChatPanel('chat-loading');
+  if (channelStarted && chatSocketOpen() && channelDir === dir) {
+    showChatPanel('chat-ui');
+    return Promise.resolve();
+  }
+  if (runningStart && runningStart.dir === dir) return runningStart.done;
+
+  forgetChatSocket();
+  chatId = null;
+  setChatBusy(false);
+  byId('chat-messages').replaceChildren();
+  const start = { dir };
+  start.done = runChannelStart(dir, chatGeneration).finally(() => {
+    if (runningStart === start) runningStart = null;
+  });
+  runningStart = start;
+  return start.done;
+}
+
+async function runChannelStart(dir, generation) {
+  const stale = () => generation !== chatGeneration;
+  setChatStatus('Starting your AI assistant...');
+  const requested = pickChannelPort(Math.random());
+  let port;
+  try {
+    port = await invoke('start_channel_session', { port: requested, workingDir: dir });
+  } catch (err) {
+    if (!stale()) setChatStatus('Failed: ' + errorText(err));
+    return;
+  }
+  if (stale()) return;
+  channelPort = Number.isInteger(port) ? port : requested;
+  channelDir = dir;
+  setChatStatus('Starting your AI assistant...');
+
+  let ready = false;
+  for (let check = 0; check < READY_CHECK_LIMIT && !ready; check++) {
+    await sleep(READY_CHECK_INTERVAL_MS);
+    if (stale()) return;
+    try {
+      ready = (await invoke('check_channel_ready', { port: channelPort })) === true;
+    } catch (_) {
+      ready = false;
+    }
+    if (stale()) return;
+    if (!ready) setChatStatus('Almost ready...');
+  }
+  if (!ready) {
+    setChatStatus('Could not connect. Try clicking "New chat" to retry.');
+    return;
+  }
+  setChatStatus('Opening WebSocket...');
+  await sleep(SOCKET_OPEN_DELAY_MS);
+  if (stale()) return;
+  await connectWsToPort(channelPort);
+}
+
+// Resolves once the socket has opened, the attempts are used up, or the attempt became stale.
+function connectWsToPort(port) {
+  return new Promise((settle) => openChatSocket(port, 1, chatGeneration, settle));
+}
+
+function openChatSocket(port, attempt, generation, settle) {
+  setChatStatus('Connecting...');
+  const ws = new WebSocket('ws://127.0.0.1:' + port + '/ws');
+  chatWs = ws;
+  ws.onopen = () => {
+    if (ws !== chatWs) return;
+    console.info('[ws] connected');
+    channelStarted = true;
+    ws.send(JSON.stringify({ type: 'session:create' }));
+    settle();
+  };
+  ws.onerror = () => {
+    if (ws !== chatWs) return;
+    console.info('[ws] error, attempt', attempt);
+    if (attempt >= SOCKET_ATTEMPT_LIMIT) {
+      setChatStatus('Connection failed. Click "New chat" to retry.');
+      settle();
+      return;
+    }
+    setTimeout(() => {
+      if (generation !== chatGeneration || ws !== chatWs) return settle();
+      ws.close();
+      openChatSocket(port, attempt + 1, generation, settle);
+    }, SOCKET_RETRY_MS);
+  };
+  ws.onclose = () => {
+    if (ws !== chatWs) return;
+    console.info('[ws] closed');
+    channelStarted = false;
+    setChatBusy(false);
+  };
+  ws.onmessage = (event) => {
+    if (ws === chatWs) handleChatFrame(event.data);
+  };
+}
+
+function handleChatFrame(data) {
+  let frame;
+  try {
+    frame = JSON.parse(data);
+  } catch (_) {
+    return;
+  }
+  if (!frame || typeof frame !== 'object') return;
+  console.info('[ws]', frame.type, frame);
+  const ui = byId('chat-ui');
+  if (frame.type === 'session:created') {
+    chatId = frame.chatId === undefined ? null : frame.chatId;
+    showChatPanel('chat-ui');
+    ui.classList.add('centered');
+    byId('chat-dir-label').textContent = chatWorkingDir ? lastPathSegment(chatWorkingDir) : '';
+    byId('chat-input').focus();
+  } else if (frame.type === 'session:joined') {
+    chatId = frame.chatId === undefined ? null : frame.chatId;
+    const messages = Array.isArray(frame.messages) ? frame.messages : [];
+    for (const message of messages) {
+      const item = message && typeof message === 'object' ? message : {};
+      appendChatBubble(item.text, item.type === 'user' ? 'user' : 'assistant');
+    }
+    showChatPanel('chat-ui');
+    if (messages.length > 0) ui.classList.remove('centered');
+  } else if (frame.type === 'reply') {
+    for (const indicator of document.querySelectorAll('.typing-indicator')) indicator.remove();
+    appendChatBubble(frame.text, 'assistant');
+    setChatBusy(false);
+  }
+}
+
+function chatIsOpen() {
+  return chatSocketOpen() && chatId !== null;
+}
+
+// Answers whether the message went out, so that the composer keeps text that did not.
+function sendChat(text) {
+  if (!chatIsOpen() || chatBusy) return false;
+  setChatBusy(true);
+  appendChatBubble(text, 'user');
+  const list = byId('chat-messages');
+  list.append(typingIndicator());
+  list.scrollTop = list.scrollHeight;
+  transitionToChat();
+  chatWs.send(JSON.stringify({ type: 'message', text }));
+  return true;
+}
+
+function senderLine(className) {
+  const line = element('div', className);
+  const logo = element('img', 'sender-logo');
+  logo.src = LOGO_SRC;
+  logo.alt = '';
+  line.append(logo, element('span', 'sender-name', 'Varno'));
+  return line;
+}
+
+function typingIndicator() {
+  const indicator = element('div', 'typing-indicator');
+  const dots = element('div', 'typing-bubbles');
+  for (let i = 0; i < 3; i++) dots.append(element('span', 'typing-dot'));
+  indicator.append(senderLine('typing-sender'), dots);
+  return indicator;
+}
+
+function appendChatBubble(text, kind) {
+  const bubble = element('div', 'message ' + (kind === 'user' ? 'user' : 'claude'));
+  if (kind === 'assistant') {
+    const content = element('div', 'md-content');
+    content.innerHTML = renderMarkdown(text);
+    bubble.append(senderLine('sender'), content);
+  } else {
+    bubble.textContent = textOf(text);
+  }
+  const list = byId('chat-messages');
+  list.append(bubble);
+  list.scrollTop = list.scrollHeight;
+}
+
+function transitionToChat() {
+  const ui = byId('chat-ui');
+  if (!ui.classList.contains('centered')) return;
+  const generation = chatGeneration;
+  const welcome = byId('chat-welcome');
+  if (welcome) {
+    welcome.classList.add('hiding');
+    setTimeout(() => welcome.remove(), 200);
+  }
+  setTimeout(() => {
+    if (generation !== chatGeneration) return;
+    const list = byId('chat-messages');
+    ui.classList.remove('centered');
+    list.classList.add('entering');
+    setTimeout(() => list.classList.remove('entering'), 400);
+  }, 200);
+}
+
+function welcomeBlock() {
+  const welcome = element('div', 'chat-welcome');
+  welcome.id = 'chat-welcome';
+  const logo = element('img', 'chat-welcome-logo');
+  logo.src = LOGO_SRC;
+  logo.alt = '';
+  welcome.append(logo, element('h2', '', 'Varno Chat'), element('p', '', WELCOME_TEXT));
+  return welcome;
+}
+
+function refreshChat() {
+  forgetChatSocket();
+  setChatBusy(false);
+  chatId = null;
+  chatWorkingDir = null;
+  channelDir = null;
+  byId('chat-messages').replaceChildren();
+  const welcome = byId('chat-welcome');
+  // A welcome still fading out from the last send is replaced as well.
+  if (!welcome || welcome.classList.contains('hiding')) {
+    if (welcome) welcome.remove();
+    const actions = byId('quick-actions');
+    actions.parentNode.insertBefore(welcomeBlock(), actions);
+  }
+  byId('chat-ui').classList.add('hidden', 'centered');
+  showChatPanel('chat-dir-picker');
+  loadRecentDirs();
+}
+
+function resetChatOnSignOut() {
+  forgetChatSocket();
+  chatWorkingDir = null;
+  channelDir = null;
+}
+
+function bindChatEvents() {
+  const input = byId('chat-input');
+  input.addEventListener('input', handleChatInput);
+  input.addEventListener('keydown', handleChatKey);
+}
+
 // ==================================================================== composer and deep links
 // Called from elsewhere: drainPendingDeepLinks() (end of enterApp), registerDeepLinkListener()
 // (once at start, before init).
+
+const SKILLS = [
+  { cmd: '/find-opportunities', desc: 'Find content gaps where competitors get cited' },
+  { cmd: '/generate-article', desc: 'Generate an AI-optimized article', args: '[topic or opportunity]' },
+  { cmd: '/track-visibility', desc: 'AI visibility snapshot' },
+  { cmd: '/optimize-page', desc: 'Optimize a page for AI citations', args: '<url>' },
+  { cmd: '/fact-check', desc: 'Verify claims against official sources', args: '[url or articleId]' },
+  { cmd: '/rewrite-page', desc: 'Full AI-optimized content rewrite', args: '<url>' },
+  { cmd: '/add-keywords', desc: 'Enrich article with SEO keywords', args: '[url or articleId]' },
+  { cmd: '/aeo-audit', desc: 'Full AI visibility assessment' },
+  { cmd: '/weekly-report', desc: 'AI visibility & SEO performance summary' },
+  { cmd: '/publish-articles', desc: 'Publish ready articles to website', args: '[article title]' },
+  { cmd: '/apply-comments', desc: 'Apply feedback comments on articles', args: '[articleId]' },
+  { cmd: '/loop', desc: 'Run a command on a recurring interval', args: '<interval> <command>' },
+];
+const INPUT_MAX_HEIGHT_PX = 120;
+const PREFILL_CHECK_MS = 500;
+const PREFILL_CHECK_LIMIT = 60; // 30000 ms
+const NOT_CONNECTED_TEXT = 'Chat is not connected — your message was kept';
+
+let cmdSelectedIndex = -1;
+let cmdShown = []; // the SKILLS rows in the open autocomplete
+let appReady = false;
+let drainInFlight = false;
+let drainAgain = false;
+
+function matchingSkills(content) {
+  if (!content.startsWith('/') || content.includes(' ')) return [];
+  const typed = content.toLowerCase();
+  return SKILLS.filter((skill) => skill.cmd.startsWith(typed));
+}
+
+function closeCmdDropdown() {
+  byId('cmd-dropdown').classList.remove('visible');
+}
+
+function cmdRow(skill) {
+  const row = element('div', 'cmd-item');
+  const name = element('div', 'cmd-name', skill.cmd);
+  if (skill.args) name.append(element('span', 'cmd-args', skill.args));
+  row.append(name, element('div', 'cmd-desc', skill.desc));
+  // Picking on the press keeps the focus in the input.
+  row.addEventListener('mousedown', (event) => {
+    event.preventDefault();
+    selectCmd(skill.cmd, skill.args);
+  });
+  return row;
+}
+
+function handleChatInput() {
+  cmdShown = matchingSkills(byId('chat-input').value);
+  cmdSelectedIndex = -1;
+  if (cmdShown.length === 0) {
+    closeCmdDropdown();
+    return;
+  }
+  byId('cmd-dropdown-items').replaceChildren(...cmdShown.map(cmdRow));
+  byId('cmd-dropdown').classList.add('visible');
+}
+
+function selectCmd(cmd, args) {
+  closeCmdDropdown();
+  const input = byId('chat-input');
+  input.value = cmd + ' ' + (args || '');
+  input.focus();
+  const hintStart = args ? cmd.length + 1 : input.value.length;
+  input.setSelectionRange(hintStart, input.value.length);
+}
+
+function markSelectedCmd() {
+  const rows = byId('cmd-dropdown-items').children;
+  for (let i = 0; i < rows.length; i++) rows[i].classList.toggle('selected', i === cmdSelectedIndex);
+}
+
+function pickShownCmd(index) {
+  const skill = cmdShown[index];
+  if (skill) selectCmd(skill.cmd, skill.args);
+}
+
+function fitInputHeight(input) {
+  input.style.height = 'auto';
+  input.style.height = Math.min(input.scrollHeight, INPUT_MAX_HEIGHT_PX) + 'px';
+}
+
+function handleChatKey(event) {
+  if (byId('cmd-dropdown').classList.contains('visible')) {
+    const last = cmdShown.length - 1;
+    if (event.key === 'ArrowDown') {
+      event.preventDefault();
+      cmdSelectedIndex = Math.min(cmdSelectedIndex + 1, last);
+      markSelectedCmd();
+      return;
+    }
+    if (event.key === 'ArrowUp') {
+      event.preventDefault();
+      cmdSelectedIndex = Math.max(cmdSelectedIndex - 1, 0);
+      markSelectedCmd();
+      return;
+    }
+    if ((event.key === 'Enter' || event.key === 'Tab') && cmdSelectedIndex >= 0) {
+      event.preventDefault();
+      pickShownCmd(cmdSelectedIndex);
+      return;
+    }
+    if (event.key === 'Tab' && cmdShown.length > 0) {
+      event.preventDefault();
+      pickShownCmd(0);
+      return;
+    }
+    if (event.key === 'Escape') {
+      closeCmdDropdown();
+      return;
+    }
+  }
+  if (event.key === 'Enter' && !event.shiftKey) {
+    event.preventDefault();
+    sendChatFromInput();
+  }
+  fitInputHeight(event.target);
+}
+
+// Empties the input only once the message has gone out: text typed while no chat is open stays.
+function sendChatFromInput() {
+  const input = byId('chat-input');
+  const text = input.value.trim();
+  if (!text || chatBusy) return;
+  if (!sendChat(text)) {
+    toast(NOT_CONNECTED_TEXT, true);
+    return;
+  }
+  input.value = '';
+  input.style.height = 'auto';
+  handleChatInput();
+}
+
+function prefillChat(text) {
+  const input = byId('chat-input');
+  input.value = text;
+  input.focus();
+  fitInputHeight(input);
+}
+
+function prefillWhenReady(text) {
+  let checks = 0;
+  const timer = setInterval(() => {
+    checks++;
+    if (byId('chat-input') && chatIsOpen()) {
+      clearInterval(timer);
+      prefillChat(text);
+    } else if (checks >= PREFILL_CHECK_LIMIT) {
+      clearInterval(timer);
+    }
+  }, PREFILL_CHECK_MS);
+}
+
+function presentParam(params, name) {
+  const value = params[name];
+  return typeof value === 'string' && value !== '' ? value : null;
+}
+
+// The command line for a deep link, or null for an action the page does not know. Ids and the
+// page address go in as received; only the query has its double quotation marks escaped.
+function deepLinkCommand(action, params) {
+  if (action === 'generate-article') {
+    const query = presentParam(params, 'query') || presentParam(params, 'title');
+    const parts = ['/generate-article'];
+    if (query) parts.push('query="' + query.replace(/"/g, '\\"') + '"');
+    for (const name of ['websiteId', 'opportunityId']) {
+      const value = presentParam(params, name);
+      if (value) parts.push(name + '="' + value + '"');
+    }
+    return parts.join(' ');
+  }
+  if (action === 'rewrite-page') {
+    const pageUrl = presentParam(params, 'pageUrl');
+    if (!pageUrl) return '/rewrite-page';
+    const articleId = presentParam(params, 'articleId');
+    return '/rewrite-page ' + pageUrl + (articleId ? ' articleId="' + articleId + '"' : '');
+  }
+  return null;
+}
+
+function selectWebsiteFromLink(websiteId) {
+  const select = byId('website-select');
+  const listed = Array.from(select.options).some((option) => option.value === websiteId);
+  if (!listed || select.value === websiteId) return;
+  select.value = websiteId;
+  select.dispatchEvent(new Event('change'));
+}
+
+function handleDeepLink(payload) {
+  console.info('[deep-link] handling', payload);
+  const params = payload.params && typeof payload.params === 'object' ? payload.params : {};
+  const websiteId = presentParam(params, 'websiteId');
+  if (websiteId) selectWebsiteFromLink(websiteId);
+  const line = deepLinkCommand(payload.action, params);
+  if (line === null) {
+    console.warn('[deep-link] unknown action:', payload.action);
+    return;
+  }
+  // After the website switch that this link started.
+  setTimeout(() => {
+    console.info('[deep-link] navigating to chat, cmd=', line);
+    navigate('chat');
+    prefillWhenReady(line);
+  }, 0);
+}
+
+// One drain at a time. A signal that comes while a drain runs may announce a link that the
+// running drain already missed, so it is remembered and the queue is drained once more after.
+async function drainFromHost() {
+  if (drainInFlight) {
+    drainAgain = true;
+    return;
+  }
+  drainInFlight = true;
+  drainAgain = false;
+  try {
+    const links = await invoke('take_pending_deep_links');
+    if (Array.isArray(links)) {
+      for (const link of links) {
+        if (link && link.action) handleDeepLink(link);
+      }
+    }
+  } catch (err) {
+    console.warn('take_pending_deep_links failed:', err);
+  } finally {
+    drainInFlight = false;
+  }
+  if (drainAgain) await drainFromHost();
+}
+
+function drainPendingDeepLinks() {
+  appReady = true;
+  return drainFromHost();
+}
+
+function registerDeepLinkListener() {
+  bridge()
+    .listen('deep-link-signal', () => {
+      if (appReady) drainFromHost();
+    })
+    .catch((err) => console.warn('deep-link-signal listener failed:', err));
+}
 
 // ================================================================================ markdown
 

@@ -17,6 +17,8 @@ export function loadApp(globals = {}) {
     ...globals,
   });
   vm.runInContext(readFileSync(APP_JS, 'utf8'), context, { filename: 'ui/app.js' });
+  // Top-level let and const bindings are not properties of the context; read them through this.
+  context.$ = (expression) => vm.runInContext(expression, context);
   return context;
 }
 
