@@ -77,7 +77,11 @@ bool is_platform_operation(std::string_view name) {
 }
 
 bool passes_open_rule(const std::string& address) {
-  return std::regex_search(address, open_rule());
+  // libstdc++ matches `.+` by recursion, one stack frame per character, so a long link
+  // would overflow the stack. The rule only looks at a scheme, one word character and
+  // one more character, so its first few dozen characters decide it alike.
+  constexpr std::size_t kDecidingPrefix = 256;
+  return std::regex_search(address.substr(0, kDecidingPrefix), open_rule());
 }
 
 Outcome shell_open(const std::string& address) {

@@ -1,0 +1,186 @@
+#include "host/platform_operations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <utility>
+
+#include "tests/unit/support/temp_home.hpp"
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingShell : public Shell {
+ public:
+  void emit(const std::string& event, const Json& payload) override {
+    emitted.emplace_back(event, payload);
+  }
+  void raise_main_window() override {}
+  std::vector<std::pair<std::string, Json>> emitted;
+};
+
+class RecordingDialogs : public Dialogs {
+ public:
+  void open(const Json& options, Reply reply) override {
+    requests.push_back({"open", options});
+    reply(Outcome::success("/chosen/folder"));
+  }
+  void save(const Json& options, Reply reply) override {
+    requests.push_back({"save", options});
+    reply(Outcome::success());
+  }
+  void message(const std::string& text, const Json& options, Reply reply) override {
+    requests.push_back({"message", Json{{"text", text}, {"options", options}}});
+    reply(Outcome::success());
+  }
+  std::vector<std::pair<std::string, Json>> requests;
+};
+
+struct Fixture {
+  ChannelState channel;
+  PendingDeepLinks links;
+  RecordingShell shell;
+  RecordingDialogs dialogs;
+  HostHandle host{app_config(), channel, links, shell};
+  TaskRuntime runtime;
+  Dispatcher dispatcher{host, runtime};
+  PlatformContext platform{host, dialogs, {}};
+
+  // Every operation these tests call answers before returning.
+  Outcome call(std::string_view name, const Json& args = Json::object()) {
+    std::optional<Outcome> answer;
+    dispatch_page_call(dispatcher, platform, name, args, [&](const Outcome& o) { answer = o; });
+    EXPECT_TRUE(answer.has_value()) << name;
+    return answer.value_or(Outcome::failure("no answer"));
+  }
+};
+
+// Waits for the stub opener's record of its arguments (it runs in its own process).
+std::string stub_record(const fs::path& record) {
+  for (int i = 0; i < 500 && !fs::exists(record); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(record);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(OpenRule, AcceptsWebMailAndPhoneAddressesThatStartWithAWordCharacter) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"https://example.com/a?b=c", true},
+      {"http://localhost:8080", true},
+      {"mailto:someone@example.com", true},
+      {"tel:5551234", true},
+      {"https://ab\nc", true},
+      {"mailto:.someone@example.com", false},  // a non-word character right after the scheme
+      {"mailto:", false},
+      {"tel:+49301234", false},
+      {"https://-x.example", false},
+      {"https://a", false},  // the rule wants a character after the first word character
+      {"https://a\nb", false},
+      {"HTTPS://EXAMPLE.COM", false},
+      {" https://example.com", false},
+      {"ftp://example.com", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"", false},
+  };
+  for (const auto& [address, passes] : cases)
+    EXPECT_EQ(passes_open_rule(address), passes) << address;
+}
+
+TEST(OpenRule, DecidesVeryLongAddressesWithoutExhaustingTheStack) {
+  EXPECT_TRUE(passes_open_rule("https://example.com/" + std::string(2'000'000, 'a')));
+  EXPECT_FALSE(passes_open_rule("https://" + std::string(2'000'000, '/')));
+}
+
+TEST(ShellOpen, HandsAnAllowedAddressToXdgOpenAndRefusesOthersWithoutStartingIt) {
+  testing::TempDir bin;
+  fs::path record = bin.path() / "record";
+  testing::write_script(bin.path() / "xdg-open",
+                        "printf '%s\\n' \"$#\" \"$1\" >> '" + record.string() + "'\n");
+  testing::PathPrepend path(bin.path());
+  Fixture f;
+
+  Outcome refused = f.call("shell:open", {{"path", "mailto:.x"}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().find("open rule"), std::string::npos) << refused.error();
+
+  const std::string address = "https://example.com/a b?c=$(x)&d='e'";
+  Outcome opened = f.call("shell:open", {{"path", address}});
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_TRUE(opened.value().is_null());
+  // Only the allowed address was ever handed over, as one argument.
+  EXPECT_EQ(stub_record(record), "1\n" + address + "\n");
+}
+
+TEST(ShellOpen, FailsWithTheSystemTextWhenXdgOpenCannotStart) {
+  testing::TempDir empty;
+  testing::ScopedEnv path("PATH", empty.path().string());
+  Outcome o = shell_open("https://example.com");
+  ASSERT_FALSE(o.ok());
+  EXPECT_EQ(o.error(), "No such file or directory (os error 2)");
+}
+
+TEST(PermissionTable, RefusesEveryPlatformOperationItDoesNotList) {
+  Fixture f;
+  for (std::string name : {"window:set_title", "window:set_size", "Event:listen",
+                           "event:listen ", "shell:execute", "dialog:ask", "fs:read_file", ":"}) {
+    Outcome o = f.call(name, {{"event", "x"}, {"path", "https://example.com"}, {"title", "x"}});
+    ASSERT_FALSE(o.ok()) << name;
+    EXPECT_EQ(o.error(), "operation " + name + " is not allowed");
+  }
+  EXPECT_TRUE(f.shell.emitted.empty());
+  EXPECT_TRUE(f.dialogs.requests.empty());
+}
+
+TEST(PermissionTable, RunsEveryListedOperationAndChecksItsArguments) {
+  Fixture f;
+  EXPECT_TRUE(f.call("event:listen", {{"event", "deep-link-signal"}}).ok());
+  EXPECT_TRUE(f.call("event:unlisten", {{"event", "deep-link-signal"}}).ok());
+  EXPECT_TRUE(f.call("event:emit", {{"event", "a"}, {"payload", {{"n", 1}}}}).ok());
+  EXPECT_TRUE(f.call("event:emit", {{"event", "b"}}).ok());
+  EXPECT_TRUE(f.call("event:emit_to", {{"target", "main"}, {"event", "c"}}).ok());
+  EXPECT_TRUE(f.call("event:emit_to", {{"target", "other"}, {"event", "d"}}).ok());
+  EXPECT_EQ(f.shell.emitted, (std::vector<std::pair<std::string, Json>>{
+                                 {"a", {{"n", 1}}}, {"b", nullptr}, {"c", nullptr}}));
+
+  Outcome picked = f.call("dialog:open", {{"directory", true}, {"multiple", false}});
+  ASSERT_TRUE(picked.ok());
+  EXPECT_EQ(picked.value(), "/chosen/folder");
+  EXPECT_TRUE(f.call("dialog:save", Json::object()).ok());
+  EXPECT_TRUE(f.call("dialog:message", {{"message", "hello"}}).ok());
+  ASSERT_EQ(f.dialogs.requests.size(), 3u);
+  EXPECT_EQ(f.dialogs.requests[0].second, (Json{{"directory", true}, {"multiple", false}}));
+
+  EXPECT_TRUE(f.call("deep_link:get_current").value().is_null());
+  f.platform.launch_links = {"varno://generate-article?query=x"};
+  EXPECT_EQ(f.call("deep_link:get_current").value(), Json::array({"varno://generate-article?query=x"}));
+
+  for (auto [name, args, key] : std::vector<std::tuple<std::string, Json, std::string>>{
+           {"event:emit", Json::object(), "event"},
+           {"event:listen", {{"event", 5}}, "event"},
+           {"event:emit_to", {{"event", "x"}}, "target"},
+           {"shell:open", Json::object(), "path"},
+           {"shell:open", {{"path", Json::array()}}, "path"},
+           {"dialog:message", Json::object(), "message"}}) {
+    Outcome o = f.call(name, args);
+    ASSERT_FALSE(o.ok()) << name;
+    EXPECT_NE(o.error().find(key), std::string::npos) << o.error();
+    EXPECT_NE(o.error().find(name), std::string::npos) << o.error();
+  }
+}
+
+TEST(PageCalls, NamesWithoutAColonGoToTheCommandTable) {
+  Fixture f;
+  EXPECT_EQ(f.call("get_app_version").value(), "0.5.4");
+  Outcome unknown = f.call("set_title");
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_NE(unknown.error().find("not found"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varno
