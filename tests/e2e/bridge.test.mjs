@@ -11,7 +11,7 @@ describe('the bridge in the served page', () => {
     const seen = await rig.page.evaluate(() => ({
       keys: Object.keys(window.__VARNO__).sort(),
       origin: window.__VARNO__.serviceOrigin,
-      transportLeft: 'window.__VARNO_TRANSPORT__' in window,
+      transportLeft: '__VARNO_TRANSPORT__' in window,
       firstScript: document.scripts[0].src === '' &&
         document.scripts[0].textContent.includes('__VARNO_TRANSPORT__'),
     }));
