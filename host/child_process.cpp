@@ -11,13 +11,17 @@ extern char** environ;
 
 namespace varno {
 
-Spawned spawn_detached(const std::vector<std::string>& argv) {
+Spawned spawn_detached(const std::vector<std::string>& argv, SessionMode session) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (session == SessionMode::Own) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  int rc = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+  posix_spawnattr_destroy(&attr);
   if (rc != 0) return {.pid = -1, .error = os_error_text(rc)};
 
   std::thread([pid] {

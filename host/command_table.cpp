@@ -5,6 +5,7 @@
 #include "account/api_key.hpp"
 #include "account/setup_status.hpp"
 #include "host/registry_commands.hpp"
+#include "workspace/channel_session.hpp"
 #include "workspace/claude_files.hpp"
 #include "workspace/folders.hpp"
 #include "workspace/skills.hpp"
@@ -71,8 +72,12 @@ const std::vector<Command> kTable = {
      VARNO_PENDING("get_opportunities")},
     {"check_for_updates", {}, Runs::Async, VARNO_PENDING("check_for_updates")},
     {"start_channel_session", {{"port", A::Port, true}, {"workingDir", A::String, true}},
-     Runs::Async, VARNO_PENDING("start_channel_session")},
-    {"check_channel_ready", {{"port", A::Port}}, Runs::Async, VARNO_PENDING("check_channel_ready")},
+     Runs::Async,
+     [](const CommandArgs& a, HostHandle& h) {
+       return start_channel_session(h.channel, a.opt_port("port"), a.opt_str("workingDir"));
+     }},
+    {"check_channel_ready", {{"port", A::Port}}, Runs::Async,
+     [](const CommandArgs& a, HostHandle&) { return check_channel_ready(a.port("port")); }},
     {"list_custom_skills", {}, Runs::Async,
      [](const CommandArgs&, HostHandle&) { return list_custom_skills(); }},
     {"save_custom_skill", {{"name", A::String}, {"content", A::String}}, Runs::Async,

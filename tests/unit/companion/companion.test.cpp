@@ -1,0 +1,251 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "tests/unit/support/channel_client.hpp"
+#include "tests/unit/support/process_runner.hpp"
+#include "tests/unit/support/temp_home.hpp"
+#include "tools/companion/channel_server.hpp"
+#include "workspace/channel_session.hpp"
+
+extern char** environ;
+
+namespace varno {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::ChannelClient;
+using testing::eventually;
+using testing::TempDir;
+
+bool accepts(std::uint16_t port) { return check_channel_ready(port).value() == true; }
+
+// The companion started directly in a folder, killed when the test ends.
+class Companion {
+ public:
+  explicit Companion(const fs::path& folder) : port_(testing::free_loopback_port()) {
+    std::string port = std::to_string(port_);
+    std::vector<std::string> argv = {VARNO_COMPANION_BIN, "claude", "--port", port, "--no-browser"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, (folder / "companion.log").c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!eventually([&] { return accepts(port_); }))
+      throw std::runtime_error("the companion did not start listening");
+  }
+  ~Companion() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  std::uint16_t port_;
+  pid_t pid_ = -1;
+};
+
+// A chat opened on a fresh connection: the connection's list frame is read, then the chat
+// is created.
+struct OpenChat {
+  std::unique_ptr<ChannelClient> client;
+  std::string chat_id;
+};
+
+OpenChat open_chat(std::uint16_t port) {
+  auto client = std::make_unique<ChannelClient>(port);
+  EXPECT_EQ(client->receive()["type"], "sessions:list");
+  client->send({{"type", "session:create"}});
+  json created = client->receive();
+  EXPECT_EQ(created["type"], "session:created");
+  return {std::move(client), created["chatId"].get<std::string>()};
+}
+
+std::string ask(ChannelClient& client, const std::string& text) {
+  client.send({{"type", "message"}, {"text", text}});
+  json reply = client.receive();
+  EXPECT_EQ(reply["type"], "reply");
+  return reply["text"].get<std::string>();
+}
+
+class CompanionDemo : public ::testing::Test {
+ protected:
+  CompanionDemo() : path_("PATH", bin_.path().string() + ":/usr/bin:/bin") {}
+  TempDir bin_;  // no claude here or in the system folders: demo mode
+  testing::ScopedEnv path_;
+  TempDir folder_;
+  Companion companion_{folder_.path()};
+};
+
+TEST_F(CompanionDemo, AnswersEachMessageWithOneLabelledMarkdownReply) {
+  OpenChat chat = open_chat(companion_.port());
+  EXPECT_EQ(chat.chat_id.size(), 36u);
+  std::string first = ask(*chat.client, "How do I rank for `best shoes`?");
+  std::string second = ask(*chat.client, "ok");
+  for (const std::string& reply : {first, second}) {
+    EXPECT_NE(reply.find("Demo mode"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("\n## "), std::string::npos) << reply;
+    EXPECT_NE(reply.find("\n- "), std::string::npos) << reply;
+    EXPECT_NE(reply.find("|---|---|"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("```text\n"), std::string::npos) << reply;
+  }
+  EXPECT_NE(first.find("How do I rank for `best shoes`?"), std::string::npos);
+  EXPECT_NE(first, second);
+}
+
+TEST_F(CompanionDemo, IgnoresMalformedAndUnknownFramesAndKeepsServing) {
+  OpenChat chat = open_chat(companion_.port());
+  for (const char* junk : {"not json", "[1,2]", "42", "{\"type\":7}", "{\"type\":\"bogus\"}",
+                           "{\"type\":\"message\"}", "{\"type\":\"message\",\"text\":5}", "{"})
+    chat.client->send_text(junk);
+  chat.client->send_binary("{\"type\":\"message\",\"text\":\"binary\"}");
+  // The first frame after the junk is the answer to the one real message.
+  std::string reply = ask(*chat.client, "real one");
+  EXPECT_NE(reply.find("real one"), std::string::npos);
+  EXPECT_EQ(reply.find("binary"), std::string::npos);
+}
+
+TEST_F(CompanionDemo, LetsAClientRejoinAChatWithItsHistory) {
+  std::string chat_id, answer;
+  {
+    OpenChat chat = open_chat(companion_.port());
+    chat_id = chat.chat_id;
+    answer = ask(*chat.client, "remember me");
+  }
+  ChannelClient again(companion_.port());
+  json list = again.receive();
+  ASSERT_EQ(list["type"], "sessions:list");
+  EXPECT_EQ(list["sessions"], json::parse(R"([{"chatId":")" + chat_id + R"(","messages":2}])"));
+
+  again.send({{"type", "session:join"}, {"chatId", "no-such-chat"}});
+  EXPECT_EQ(again.receive()["type"], "error");
+
+  again.send({{"type", "session:join"}, {"chatId", chat_id}});
+  json joined = again.receive();
+  EXPECT_EQ(joined["type"], "session:joined");
+  EXPECT_EQ(joined["chatId"], chat_id);
+  EXPECT_EQ(joined["messages"], (json::array({{{"type", "user"}, {"text", "remember me"}},
+                                              {{"type", "assistant"}, {"text", answer}}})));
+  // The joined chat goes on: its second reply counts two earlier turns.
+  EXPECT_NE(ask(again, "and now?").find("Reply 2"), std::string::npos);
+}
+
+TEST_F(CompanionDemo, AnswersAMessageWithoutAChatWithANotice) {
+  ChannelClient client(companion_.port());
+  client.receive_type("sessions:list");
+  EXPECT_NE(ask(client, "hello").find("session:create"), std::string::npos);
+}
+
+TEST_F(CompanionDemo, ServesManyClientsAtOnceEachInItsOwnChat) {
+  std::vector<OpenChat> chats;
+  for (int i = 0; i < 12; ++i) chats.push_back(open_chat(companion_.port()));
+  for (int i = 0; i < 12; ++i)
+    chats[i].client->send({{"type", "message"}, {"text", "client " + std::to_string(i)}});
+  std::set<std::string> ids;
+  for (int i = 0; i < 12; ++i) {
+    json reply = chats[i].client->receive();
+    ASSERT_EQ(reply["type"], "reply");
+    std::string text = reply["text"];
+    EXPECT_NE(text.find("client " + std::to_string(i)), std::string::npos);
+    EXPECT_NE(text.find(chats[i].chat_id), std::string::npos);
+    ids.insert(chats[i].chat_id);
+  }
+  EXPECT_EQ(ids.size(), 12u);
+}
+
+TEST_F(CompanionDemo, RefusesPagesOfOtherSitesAndOtherPaths) {
+  EXPECT_THROW(ChannelClient(companion_.port(), "https://evil.example"), std::exception);
+  EXPECT_THROW(ChannelClient(companion_.port(), "null"), std::exception);
+  ChannelClient loopback_page(companion_.port(), "http://127.0.0.1:5173");
+  EXPECT_EQ(loopback_page.receive()["type"], "sessions:list");
+}
+
+TEST(CompanionOrigin, AllowsOnlyTheAppPageLoopbackPagesAndNonBrowsers) {
+  using companion::is_allowed_origin;
+  for (const char* origin : {"", "http://127.0.0.1:8080", "https://localhost", "http://[::1]:9",
+                             "HTTP://localhost:1", "varno-app://page"})
+    EXPECT_TRUE(is_allowed_origin(origin)) << origin;
+  for (const char* origin : {"null", "https://evil.example", "http://127.0.0.1.evil.example",
+                             "http://localhost.evil.example:80", "http://", "https://10.0.0.1"})
+    EXPECT_FALSE(is_allowed_origin(origin)) << origin;
+}
+
+// A stand-in claude that shows where and how it was called. "fail" makes it fail; "wait"
+// makes it wait until the file `go` appears in its folder.
+constexpr const char* kClaudeStub = R"sh(
+for a in "$@"; do last="$a"; done
+if [ "$last" = fail ]; then echo "partial output"; exit 3; fi
+if [ "$last" = wait ]; then while [ ! -e go ]; do sleep 0.02; done; fi
+printf 'in %s:' "$(pwd)"
+for a in "$@"; do printf ' [%s]' "$a"; done
+printf '\n\n'
+)sh";
+
+fs::path write_claude_stub(const fs::path& bin) {
+  testing::write_script(bin / "claude", kClaudeStub);
+  return bin / "claude";
+}
+
+class CompanionWithClaude : public ::testing::Test {
+ protected:
+  TempDir bin_;
+  fs::path claude_ = write_claude_stub(bin_.path());  // before the companion looks for it
+  testing::PathPrepend path_{bin_.path()};
+  TempDir folder_;
+  Companion companion_{folder_.path()};
+};
+
+TEST_F(CompanionWithClaude, PassesEachMessageToClaudeInTheFolderContinuingTheChatSession) {
+  OpenChat chat = open_chat(companion_.port());
+  const std::string in = "in " + folder_.path().string() + ": [-p] ";
+  EXPECT_EQ(ask(*chat.client, "fail"),
+            "**Claude Code failed** (exit status 3). Its messages are in the terminal running "
+            "`varno`.\n\npartial output");
+  // The failed run started no session, so the next message starts it.
+  EXPECT_EQ(ask(*chat.client, "--help me"),
+            in + "[--session-id] [" + chat.chat_id + "] [--] [--help me]");
+  EXPECT_EQ(ask(*chat.client, "it's \"$HOME\"\nnext"),
+            in + "[--resume] [" + chat.chat_id + "] [--] [it's \"$HOME\"\nnext]");
+}
+
+TEST_F(CompanionWithClaude, ASlowAnswerInOneChatDoesNotHoldUpAnother) {
+  OpenChat slow = open_chat(companion_.port());
+  OpenChat quick = open_chat(companion_.port());
+  slow.client->send({{"type", "message"}, {"text", "wait"}});
+  EXPECT_NE(ask(*quick.client, "now").find("[now]"), std::string::npos);
+  std::ofstream(folder_.path() / "go").put('\n');
+  json reply = slow.client->receive();
+  EXPECT_NE(reply["text"].get<std::string>().find("[wait]"), std::string::npos);
+}
+
+TEST(CompanionCommandLine, RejectsAnythingButTheClaudeSubCommandWithAPort) {
+  for (std::vector<std::string> argv : std::vector<std::vector<std::string>>{
+           {"serve"}, {"claude"}, {"claude", "--port"}, {"claude", "--port", "65536"},
+           {"claude", "--port", "8787x"}, {"claude", "--port", "-1"},
+           {"claude", "--port", "1", "--verbose"}}) {
+    argv.insert(argv.begin(), VARNO_COMPANION_BIN);
+    auto result = testing::run_process(argv, "");
+    EXPECT_EQ(result.exit_code, 2) << argv[1];
+    EXPECT_NE(result.err.find("usage: varno claude --port N"), std::string::npos);
+  }
+  auto help = testing::run_process({VARNO_COMPANION_BIN, "--help"}, "");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("session:join"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varno

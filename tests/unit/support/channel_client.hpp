@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace varno::testing {
+
+// A port on 127.0.0.1 that was free a moment ago, so parallel tests do not collide.
+std::uint16_t free_loopback_port();
+
+// Polls `condition` every 20 ms until it holds or `limit` passes; answers its last value.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// A WebSocket client for ws://127.0.0.1:<port>/ws. Every wait is bounded: a frame that
+// does not come within the limit throws instead of hanging the test.
+class ChannelClient {
+ public:
+  // Throws when the connection or the handshake fails (for instance a refused origin).
+  explicit ChannelClient(std::uint16_t port, const std::string& origin = "");
+  ~ChannelClient();
+  ChannelClient(const ChannelClient&) = delete;
+  ChannelClient& operator=(const ChannelClient&) = delete;
+
+  void send_text(const std::string& text);
+  void send(const nlohmann::json& frame) { send_text(frame.dump()); }
+  void send_binary(const std::string& bytes);
+
+  // The next text frame, parsed.
+  nlohmann::json receive(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // The next frame of that type; frames of other types before it are skipped.
+  nlohmann::json receive_type(std::string_view type,
+                              std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace varno::testing

@@ -1,0 +1,74 @@
+#include "workspace/channel_session.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "account/home_folder.hpp"
+#include "account/setup_status.hpp"
+#include "host/child_process.hpp"
+#include "workspace/session_launch_text.hpp"
+#include "workspace/terminal_window.hpp"
+
+namespace varno {
+
+namespace {
+
+std::string session_folder(std::optional<std::string> working_dir) {
+  if (working_dir) return std::move(*working_dir);
+  if (auto home = home_folder()) return home->string();
+  return "/tmp";
+}
+
+}  // namespace
+
+Outcome start_channel_session(ChannelState& channel, std::optional<std::uint16_t> port,
+                              std::optional<std::string> working_dir) {
+  const std::uint16_t session_port = port.value_or(kDefaultChannelPort);
+
+  // Not waited for; when the shell cannot start there is simply nothing to clear.
+  spawn_detached({"sh", "-c", port_clearing_line(session_port)});
+
+  // Lets the killed server release the port. Command bodies run on a pool that adds a
+  // thread whenever all are busy, so sleeping here never delays another command.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  std::optional<std::filesystem::path> tool = find_varno_binary();
+  if (!tool) return Outcome::failure("Varno CLI not found. Install it first.");
+  // The line changes folder before starting the tool, so a tool path relative to a
+  // relative HOME would name a different file there.
+  std::error_code ignored;
+  std::filesystem::path absolute_tool = std::filesystem::absolute(*tool, ignored);
+  const std::string tool_path = (absolute_tool.empty() ? *tool : absolute_tool).string();
+
+  const std::string line =
+      session_launch_line(session_folder(std::move(working_dir)), tool_path, session_port);
+  if (Spawned terminal = open_terminal_window(line); !terminal)
+    return Outcome::failure("Failed to open Terminal: " + terminal.error);
+
+  {
+    std::lock_guard hold(channel.lock);
+    channel.port = session_port;
+  }
+  return Outcome::success(session_port);
+}
+
+Outcome check_channel_ready(std::uint16_t port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Outcome::success(false);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return Outcome::success(connected);
+}
+
+}  // namespace varno

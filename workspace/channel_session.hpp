@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/managed_state.hpp"
+#include "host/outcome.hpp"
+
+namespace varno {
+
+constexpr std::uint16_t kDefaultChannelPort = 8787;
+
+// Frees the port, then opens a terminal window that runs the companion tool's chat
+// channel on it in `working_dir` (else the home folder, else /tmp). Answers the port and
+// records it in `channel`; the session is neither kept nor waited for and outlives the host.
+Outcome start_channel_session(ChannelState& channel, std::optional<std::uint16_t> port,
+                              std::optional<std::string> working_dir);
+
+// True when something accepts TCP connections on 127.0.0.1 at the port; never fails.
+Outcome check_channel_ready(std::uint16_t port);
+
+}  // namespace varno
