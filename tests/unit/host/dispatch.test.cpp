@@ -7,6 +7,7 @@
 
 #include "host/command_table.hpp"
 #include "host/dispatcher.hpp"
+#include "tests/unit/support/temp_home.hpp"
 
 namespace varno {
 namespace {
@@ -18,6 +19,11 @@ class NullShell : public Shell {
 };
 
 struct Fixture {
+  // Bodies run for real: they see a temporary home and no program on PATH, so nothing
+  // lands in the user's files and no real port is cleared or terminal opened.
+  testing::TempHome home;
+  testing::TempDir no_programs;
+  testing::ScopedEnv path{"PATH", no_programs.path().string()};
   ChannelState channel;
   PendingDeepLinks links;
   NullShell shell;
