@@ -4,6 +4,7 @@
 
 #include "account/api_key.hpp"
 #include "account/setup_status.hpp"
+#include "host/deep_link_intake.hpp"
 #include "host/registry_commands.hpp"
 #include "workspace/channel_session.hpp"
 #include "workspace/claude_files.hpp"
@@ -30,7 +31,10 @@ const std::vector<Command> kTable = {
     {"get_home_dir", {}, Runs::Sync, [](const CommandArgs&, HostHandle&) { return get_home_dir(); }},
     {"get_app_version", {}, Runs::Sync,
      [](const CommandArgs&, HostHandle& h) { return get_app_version(h.config); }},
-    {"take_pending_deep_links", {}, Runs::Sync, VARNO_PENDING("take_pending_deep_links")},
+    {"take_pending_deep_links", {}, Runs::Sync,
+     [](const CommandArgs&, HostHandle& h) {
+       return Outcome::success(take_pending_deep_links(h.deep_links));
+     }},
     {"check_setup", {}, Runs::Async, [](const CommandArgs&, HostHandle&) { return check_setup(); }},
     {"save_api_key", {{"key", A::String}}, Runs::Async,
      [](const CommandArgs& a, HostHandle&) { return save_api_key(a.str("key")); }},

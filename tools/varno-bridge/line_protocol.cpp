@@ -1,5 +1,7 @@
 #include "tools/varno-bridge/line_protocol.hpp"
 
+#include "host/deep_link_intake.hpp"
+
 namespace varno {
 
 void LineWriter::write(const Json& message) {
@@ -31,7 +33,8 @@ void LineProtocol::handle_line(const std::string& line) {
       answer(Outcome::failure("deepLink must be a string"));
       return;
     }
-    answer(Outcome::failure("not implemented: deepLink"));
+    queue_deep_link(platform_.host, request["deepLink"].get<std::string>());
+    answer(Outcome::success());
     return;
   }
   if (request.contains("dialogAnswer")) {
