@@ -57,5 +57,33 @@ TEST(VarnoBridge, WaitsForCallsInFlightBeforeExiting) {
   EXPECT_EQ(lines.size(), 50u);
 }
 
+TEST(VarnoBridge, QueuesDeepLinksAsGivenAndDrainsThemInArrivalOrder) {
+  auto lines = run_bridge(
+      R"({"id": 1, "deepLink": "varno://generate-article?query=a+b&websiteId=w1"})" "\n"
+      R"({"id": 2, "deepLink": "VARNO://rewrite-page?pageUrl=x"})" "\n"
+      R"({"id": 3, "deepLink": "varno:no-host"})" "\n"
+      R"({"id": 4, "deepLink": 5})" "\n"
+      R"({"id": 5, "cmd": "take_pending_deep_links", "args": {}})" "\n"
+      R"({"id": 6, "cmd": "take_pending_deep_links", "args": {}})" "\n");
+  Json signal = {{"event", "deep-link-signal"}, {"payload", nullptr}};
+  Json drained = Json::array(
+      {{{"action", "generate-article"},
+        {"params", {{"query", "a b"}, {"websiteId", "w1"}}},
+        {"url", "varno://generate-article?query=a+b&websiteId=w1"}},
+       {{"action", "rewrite-page"},
+        {"params", {{"pageUrl", "x"}}},
+        {"url", "VARNO://rewrite-page?pageUrl=x"}}});
+  // Everything here is synchronous, so the lines come in input order, each signal
+  // before the answer to the link that caused it.
+  EXPECT_EQ(lines, (std::vector<Json>{signal,
+                                      {{"id", 1}, {"ok", nullptr}},
+                                      signal,
+                                      {{"id", 2}, {"ok", nullptr}},
+                                      {{"id", 3}, {"ok", nullptr}},
+                                      {{"id", 4}, {"err", "deepLink must be a string"}},
+                                      {{"id", 5}, {"ok", drained}},
+                                      {{"id", 6}, {"ok", Json::array()}}}));
+}
+
 }  // namespace
 }  // namespace varno
