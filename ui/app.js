@@ -52,11 +52,14 @@ function showScreen(id) {
 }
 
 function navigate(screen) {
+  const target = byId('screen-' + screen);
+  // The content area scrolls as one; another screen starts at its top.
+  if (!target.classList.contains('active')) document.querySelector('.main-content').scrollTop = 0;
   for (const el of document.querySelectorAll('.content-screen, .nav-item')) el.classList.remove('active');
-  byId('screen-' + screen).classList.add('active');
+  target.classList.add('active');
   const item = document.querySelector('.nav-item[data-screen="' + screen + '"]');
   if (item) item.classList.add('active');
-  if (screen === 'chat' && typeof startChannelIfNeeded === 'function') startChannelIfNeeded();
+  if (screen === 'chat') startChannelIfNeeded();
 }
 
 function showLoading() {
@@ -283,10 +286,10 @@ async function enterApp() {
   hideLoading();
   if (byId('website-select').options.length <= 1) {
     showScreen('onboarding-screen');
-  } else if (typeof startChannelIfNeeded === 'function') {
+  } else {
     startChannelIfNeeded();
   }
-  if (typeof drainPendingDeepLinks === 'function') drainPendingDeepLinks();
+  drainPendingDeepLinks();
 }
 
 function websiteLabel(website) {
@@ -360,7 +363,7 @@ async function logout() {
     toast('Failed: ' + errorText(err), true);
     return;
   }
-  if (typeof resetChatOnSignOut === 'function') resetChatOnSignOut();
+  resetChatOnSignOut();
   currentWebsiteId = null;
   try {
     localStorage.removeItem(LAST_WEBSITE_KEY);
@@ -1354,8 +1357,8 @@ function start() {
   document.addEventListener('click', onActionClick);
   const websiteSelect = byId('website-select');
   websiteSelect.addEventListener('change', () => switchWebsite(websiteSelect.value));
-  if (typeof bindChatEvents === 'function') bindChatEvents();
-  if (typeof registerDeepLinkListener === 'function') registerDeepLinkListener();
+  bindChatEvents();
+  registerDeepLinkListener();
   init();
 }
 
