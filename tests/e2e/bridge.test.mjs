@@ -96,3 +96,10 @@ describe('the bridge in the served page', () => {
     await second.close();
   });
 });
+
+test('a dialog left open when the page goes away does not hold up the exit', async () => {
+  const rig = await startRig();
+  await rig.page.evaluate(() => { window.__VARNO__.dialog.open({ directory: true }); });
+  while (rig.dialogs().length === 0) await new Promise((r) => setTimeout(r, 20));
+  await rig.close();
+});

@@ -230,15 +230,18 @@ export async function startRig(options = {}) {
       return file;
     },
 
+    // Fails when varno-bridge does not end cleanly at the end of its input.
     async close() {
       await context.close().catch(() => {});
       child.stdin.end();
-      const done = await Promise.race([exited, delay(5000).then(() => null)]);
+      const done = await Promise.race([exited, delay(10000).then(() => null)]);
       if (!done) {
         child.kill('SIGKILL');
         await exited;
       }
       await rm(scratch, { recursive: true, force: true });
+      if (!done) throw new Error('varno-bridge did not exit at the end of its input');
+      if (done.code !== 0) throw new Error(`varno-bridge exited with ${done.code ?? done.signal}:\n${stderr}`);
     },
   };
 

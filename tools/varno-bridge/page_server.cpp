@@ -67,8 +67,12 @@ class BridgeSession : public std::enable_shared_from_this<BridgeSession> {
   void handle(const std::string& text) {
     Json message = Json::parse(text, nullptr, false);
     Json id = message.is_object() ? message.value("id", Json()) : Json();
-    // Answers come from worker threads too; they are sent from the server's thread.
-    Reply reply = [self = shared_from_this(), id](const Outcome& outcome) {
+    // Answers come from worker threads too; they are sent from the server's thread. A
+    // call in flight (a dialog nobody answers, say) must not keep a closed page's
+    // session, and its socket, alive past the server.
+    Reply reply = [weak = weak_from_this(), id](const Outcome& outcome) {
+      auto self = weak.lock();
+      if (!self) return;
       Json answer = outcome.to_reply();
       answer["id"] = id;
       asio::post(self->ws_.get_executor(),
