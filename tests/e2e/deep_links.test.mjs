@@ -7,17 +7,12 @@ describe('deep links fed to the host', () => {
   before(async () => { rig = await startRig(); });
   after(async () => { await rig?.close(); });
 
-  test('signal a listening page with "deep-link-signal"', async (t) => {
+  test('signal a listening page with "deep-link-signal"', async () => {
     await rig.page.evaluate(async () => {
       window.__signals = [];
       await window.__VARNO__.listen('deep-link-signal', (e) => window.__signals.push(e));
     });
-    try {
-      await rig.feedDeepLink('varno://generate-article?query=x&websiteId=w1');
-    } catch (err) {
-      if (err === 'not implemented: deepLink') return t.skip('deep-link intake is not built yet');
-      throw err;
-    }
+    await rig.feedDeepLink('varno://generate-article?query=x&websiteId=w1');
     await rig.page.waitForFunction(() => window.__signals.length === 1);
     assert.deepEqual(await rig.page.evaluate(() => window.__signals),
       [{ event: 'deep-link-signal', payload: null }]);
