@@ -33,38 +33,48 @@ struct Operation {
 // The page filters delivered events by its own listeners, so subscribing needs no
 // bookkeeping here: the host broadcasts and the page's bridge object dispatches.
 const std::vector<Operation> kOperations = {
-    {"event:listen", {{"event", A::String}}, [](auto&, auto&, auto&, Reply& r) { r(Outcome::success()); }},
-    {"event:unlisten", {{"event", A::String}},
+    {"event:listen",
+     {{"event", A::String}},
      [](auto&, auto&, auto&, Reply& r) { r(Outcome::success()); }},
-    {"event:emit", {{"event", A::String}},
+    {"event:unlisten",
+     {{"event", A::String}},
+     [](auto&, auto&, auto&, Reply& r) { r(Outcome::success()); }},
+    {"event:emit",
+     {{"event", A::String}},
      [](PlatformContext& p, const CommandArgs& a, const Json& raw, Reply& r) {
        p.host.shell.emit(a.str("event"), payload_of(raw));
        r(Outcome::success());
      }},
-    {"event:emit_to", {{"target", A::String}, {"event", A::String}},
+    {"event:emit_to",
+     {{"target", A::String}, {"event", A::String}},
      [](PlatformContext& p, const CommandArgs& a, const Json& raw, Reply& r) {
        // The main window is the only target there is.
        if (a.str("target") == p.host.config.main_window.label)
          p.host.shell.emit(a.str("event"), payload_of(raw));
        r(Outcome::success());
      }},
-    {"dialog:message", {{"message", A::String}},
+    {"dialog:message",
+     {{"message", A::String}},
      [](PlatformContext& p, const CommandArgs& a, const Json& raw, Reply& r) {
        p.dialogs.message(a.str("message"), options_of(raw), std::move(r));
      }},
-    {"dialog:open", {},
+    {"dialog:open",
+     {},
      [](PlatformContext& p, const CommandArgs&, const Json& raw, Reply& r) {
        p.dialogs.open(options_of(raw), std::move(r));
      }},
-    {"dialog:save", {},
+    {"dialog:save",
+     {},
      [](PlatformContext& p, const CommandArgs&, const Json& raw, Reply& r) {
        p.dialogs.save(options_of(raw), std::move(r));
      }},
-    {"shell:open", {{"path", A::String}},
+    {"shell:open",
+     {{"path", A::String}},
      [](PlatformContext&, const CommandArgs& a, const Json&, Reply& r) {
        r(shell_open(a.str("path")));
      }},
-    {"deep_link:get_current", {},
+    {"deep_link:get_current",
+     {},
      [](PlatformContext& p, const CommandArgs&, const Json&, Reply& r) {
        r(Outcome::success(p.launch_links.empty() ? Json() : Json(p.launch_links)));
      }},

@@ -28,7 +28,8 @@ std::size_t end_of_tag(std::string_view html, std::string_view name) {
   std::string open = "<" + std::string(name);
   for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
     std::size_t after = at + open.size();
-    if (after < text.size() && (text[after] == '>' || std::isspace(static_cast<unsigned char>(text[after])))) {
+    if (after < text.size() &&
+        (text[after] == '>' || std::isspace(static_cast<unsigned char>(text[after])))) {
       std::size_t close = text.find('>', after);
       return close == std::string::npos ? close : close + 1;
     }
@@ -42,7 +43,8 @@ std::string bridge_script_element(std::string_view token, std::string_view servi
   Json config{{"path", kBridgeSocketPath}, {"serviceOrigin", service_origin}, {"token", token}};
   // No "<" may reach the script element's text, or "</script>" could end it early.
   std::string settings;
-  for (char c : json_text(config)) settings += c == '<' ? std::string("\\u003c") : std::string(1, c);
+  for (char c : json_text(config))
+    settings += c == '<' ? std::string("\\u003c") : std::string(1, c);
   return "<script>\n" + find_file(kServeScripts, "/transport.js")->body + "(" + settings + ");\n" +
          bridge_scripts() + "\n</script>";
 }

@@ -127,8 +127,8 @@ TEST(ShellOpen, FailsWithTheSystemTextWhenXdgOpenCannotStart) {
 
 TEST(PermissionTable, RefusesEveryPlatformOperationItDoesNotList) {
   Fixture f;
-  for (std::string name : {"window:set_title", "window:set_size", "Event:listen",
-                           "event:listen ", "shell:execute", "dialog:ask", "fs:read_file", ":"}) {
+  for (std::string name : {"window:set_title", "window:set_size", "Event:listen", "event:listen ",
+                           "shell:execute", "dialog:ask", "fs:read_file", ":"}) {
     Outcome o = f.call(name, {{"event", "x"}, {"path", "https://example.com"}, {"title", "x"}});
     ASSERT_FALSE(o.ok()) << name;
     EXPECT_EQ(o.error(), "operation " + name + " is not allowed");
@@ -158,7 +158,8 @@ TEST(PermissionTable, RunsEveryListedOperationAndChecksItsArguments) {
 
   EXPECT_TRUE(f.call("deep_link:get_current").value().is_null());
   f.platform.launch_links = {"varno://generate-article?query=x"};
-  EXPECT_EQ(f.call("deep_link:get_current").value(), Json::array({"varno://generate-article?query=x"}));
+  EXPECT_EQ(f.call("deep_link:get_current").value(),
+            Json::array({"varno://generate-article?query=x"}));
 
   for (auto [name, args, key] : std::vector<std::tuple<std::string, Json, std::string>>{
            {"event:emit", Json::object(), "event"},

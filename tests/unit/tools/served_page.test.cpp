@@ -15,7 +15,8 @@ TEST(ServedPage, PutsTheBridgeRightAfterTheOpeningHeadTag) {
        "<!DOCTYPE html><html><head>[B]<script src=app.js></script></head>"},
       {"<HTML><HEAD lang=\"en\"><title>x</title>", "<HTML><HEAD lang=\"en\">[B]<title>x</title>"},
       {"<html><header></header><head>", "<html><header></header><head>[B]"},
-      {"<!doctype html><script src=app.js></script>", "<!doctype html>[B]<script src=app.js></script>"},
+      {"<!doctype html><script src=app.js></script>",
+       "<!doctype html>[B]<script src=app.js></script>"},
       {"<p>no head</p>", "[B]<p>no head</p>"},
   };
   for (const auto& [html, expected] : cases) EXPECT_EQ(insert_at_head_start(html, "[B]"), expected);
@@ -32,8 +33,8 @@ TEST(ServedPage, ScriptSettingsCannotCloseTheScriptElement) {
 TEST(ServedPage, AcceptsOnlyItsOwnHostNames) {
   EXPECT_TRUE(is_own_host("127.0.0.1:8123", 8123));
   EXPECT_TRUE(is_own_host("localhost:8123", 8123));
-  for (std::string_view host : {"127.0.0.1:8124", "127.0.0.1", "evil.example:8123",
-                                "127.0.0.1:8123.evil.example", ""})
+  for (std::string_view host :
+       {"127.0.0.1:8124", "127.0.0.1", "evil.example:8123", "127.0.0.1:8123.evil.example", ""})
     EXPECT_FALSE(is_own_host(host, 8123)) << host;
 }
 
