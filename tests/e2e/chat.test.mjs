@@ -1,0 +1,170 @@
+// The chat against the companion stand-in: the first start, a round trip, reuse, "New chat",
+// a joined chat, and the command autocomplete. Real timers: a start takes about 3.5 s (first
+// readiness check after 2 s, the socket 1 s after that).
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { startChatRig } from './chat_rig.mjs';
+
+const START_TIMEOUT = 20000;
+
+describe('chat with the companion stand-in', { timeout: 180000 }, () => {
+  let chat;
+  let page;
+  const input = () => page.locator('#chat-input');
+  const conversationShown = () => page.locator('#chat-ui:not(.hidden)').waitFor({ timeout: START_TIMEOUT });
+
+  before(async () => {
+    chat = await startChatRig();
+    page = chat.page;
+    await chat.rig.open();
+  });
+  after(async () => {
+    await chat?.close();
+  });
+
+  test('a first start creates ~/varno, records it and shows the centred chat', async () => {
+    await conversationShown();
+    const workspace = path.join(chat.rig.home, 'varno');
+    assert.ok(existsSync(workspace));
+    assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('varno-recent-dirs'))), [workspace]);
+    assert.ok(await page.locator('#chat-ui').evaluate((el) => el.classList.contains('centered')));
+    assert.equal(await page.locator('#chat-dir-label').textContent(), 'varno');
+    assert.ok(await input().evaluate((el) => el === document.activeElement));
+    assert.equal(await chat.sessionsStarted(), 1);
+    await page.waitForTimeout(500); // the welcome block's fade-in
+    await chat.rig.screenshot('chat-centred');
+  });
+
+  test('the autocomplete by keyboard', async () => {
+    await input().fill('/');
+    const rows = page.locator('#cmd-dropdown-items .cmd-item');
+    assert.equal(await rows.count(), 12);
+    assert.ok(await page.locator('#cmd-dropdown').isVisible());
+    await page.waitForTimeout(200);
+    await chat.rig.screenshot('chat-autocomplete');
+
+    await input().pressSequentially('GEn');
+    assert.deepEqual(await rows.locator('.cmd-name').allTextContents(), ['/generate-article[topic or opportunity]']);
+    await input().press('ArrowUp');
+    assert.equal(await page.locator('.cmd-item.selected').count(), 1);
+    await input().press('Enter');
+    assert.ok(!(await page.locator('#cmd-dropdown').isVisible()));
+    assert.equal(await input().inputValue(), '/generate-article [topic or opportunity]');
+    const selected = await input().evaluate((el) => el.value.slice(el.selectionStart, el.selectionEnd));
+    assert.equal(selected, '[topic or opportunity]');
+    await input().pressSequentially('best crm');
+    assert.equal(await input().inputValue(), '/generate-article best crm');
+    assert.ok(!(await page.locator('#cmd-dropdown').isVisible()), 'stays closed while arguments are typed');
+
+    await input().fill('/track');
+    await input().press('Tab');
+    assert.equal(await input().inputValue(), '/track-visibility ');
+
+    await input().fill('/a');
+    await input().press('Escape');
+    assert.ok(!(await page.locator('#cmd-dropdown').isVisible()));
+    await input().fill('/z');
+    assert.ok(!(await page.locator('#cmd-dropdown').isVisible()));
+  });
+
+  test('the autocomplete by mouse keeps the focus in the input', async () => {
+    await input().fill('/re');
+    await page.locator('.cmd-item', { hasText: '/rewrite-page' }).click();
+    assert.equal(await input().inputValue(), '/rewrite-page <url>');
+    assert.ok(await input().evaluate((el) => el === document.activeElement));
+    assert.equal(await input().evaluate((el) => el.value.slice(el.selectionStart)), '<url>');
+  });
+
+  test('Shift+Enter adds lines and the input grows up to 120px', async () => {
+    await input().fill('');
+    for (let i = 0; i < 8; i++) await input().press('Shift+Enter');
+    await input().press('x');
+    assert.equal((await input().inputValue()).split('\n').length, 9);
+    const height = await input().evaluate((el) => el.getBoundingClientRect().height);
+    assert.ok(height > 60 && height <= 120, `height ${height}`);
+    await input().fill('');
+  });
+
+  test('a round trip shows the typing indicator, then the rendered reply', async () => {
+    await input().fill('How visible are we?');
+    await input().press('Enter');
+    assert.equal(await input().inputValue(), '');
+    await page.locator('.message.user', { hasText: 'How visible are we?' }).waitFor();
+    await page.locator('.typing-indicator').waitFor();
+    assert.ok(await page.locator('#btn-send').isDisabled());
+    const reply = page.locator('.message.claude .md-content');
+    await reply.waitFor({ timeout: 10000 });
+    assert.equal(await page.locator('.typing-indicator').count(), 0);
+    assert.ok(await page.locator('#btn-send').isEnabled());
+    assert.equal(await reply.locator('table tbody tr').count(), 2);
+    assert.equal(await reply.locator('pre').count(), 1);
+    assert.equal(await reply.locator('a[href="https://example.com/report"][target="_blank"]').count(), 1);
+    assert.ok(!(await page.locator('#chat-ui').evaluate((el) => el.classList.contains('centered'))));
+    assert.equal(await page.locator('#chat-welcome').count(), 0);
+    await page.waitForTimeout(500);
+    await chat.rig.screenshot('chat-conversation');
+  });
+
+  test('choosing Chat again reuses the open session', async () => {
+    await page.locator('.nav-item[data-screen="help"]').click();
+    await page.locator('.nav-item[data-screen="chat"]').click();
+    await conversationShown();
+    await page.waitForTimeout(500);
+    assert.equal(await chat.sessionsStarted(), 1);
+    assert.equal(await page.locator('.message').count(), 2);
+  });
+
+  test('"New chat" returns to the folder choice; its recent folder starts a new session', async () => {
+    await page.getByRole('button', { name: 'New chat' }).click();
+    assert.ok(await page.locator('#chat-dir-picker').isVisible());
+    assert.equal(await page.locator('.message').count(), 0);
+    const recent = page.locator('#dir-recent-list .dir-item');
+    assert.deepEqual(await recent.allTextContents(), ['varno']);
+    await recent.click();
+    await page.locator('#chat-ui:not(.hidden).centered').waitFor({ timeout: START_TIMEOUT });
+    assert.ok(await page.locator('#chat-welcome').isVisible());
+    assert.equal(await chat.sessionsStarted(), 2);
+  });
+
+  test('sending while the chat is not connected keeps the text', async () => {
+    await page.evaluate(() => chatWs.close());
+    await page.waitForFunction(() => !channelStarted);
+    await input().fill('keep me');
+    await input().press('Enter');
+    assert.equal(await input().inputValue(), 'keep me');
+    assert.match(await page.locator('#toast').textContent(), /not connected/);
+  });
+
+  test('a joined chat shows its history', async () => {
+    // The page only asks for new chats; the frame a rejoin would bring is put in the socket here.
+    await page.routeWebSocket(/\/ws$/, (ws) => {
+      const server = ws.connectToServer();
+      ws.onMessage((message) => {
+        if (JSON.parse(message).type !== 'session:create') return server.send(message);
+        ws.send(JSON.stringify({
+          type: 'session:joined',
+          chatId: 'joined-1',
+          messages: [
+            { type: 'user', text: 'Earlier <question>\nsecond line' },
+            { type: 'assistant', text: '**Earlier** answer' },
+          ],
+        }));
+      });
+    });
+    await page.getByRole('button', { name: 'New chat' }).click();
+    await page.locator('#dir-recent-list .dir-item').click();
+    await conversationShown();
+    const messages = page.locator('.message');
+    await messages.nth(1).waitFor();
+    assert.equal(await messages.nth(0).textContent(), 'Earlier <question>\nsecond line');
+    assert.equal(await messages.nth(1).locator('.md-content strong').textContent(), 'Earlier');
+    assert.ok(!(await page.locator('#chat-ui').evaluate((el) => el.classList.contains('centered'))));
+    await page.unrouteAll();
+  });
+
+  test('the page raised no errors', () => {
+    assert.deepEqual(chat.rig.pageErrors(), []);
+  });
+});

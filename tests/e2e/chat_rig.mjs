@@ -1,0 +1,81 @@
+// A rig whose host is ready to chat: a signed-in HOME, the mock service for the website list,
+// the companion stand-in installed as ~/.varno/bin/varno, a `claude` stub that answers every
+// message with a table and a code block, and a terminal stub that runs the session line the way
+// a terminal window would (in its own process group, ended by close()).
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { mkdir, readFile, symlink, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { bridgeBinary, startRig } from './rig.mjs';
+
+export const CLAUDE_REPLY = [
+  '## Visibility for **Acme**',
+  '',
+  '| Engine | Citations | Change |',
+  '|---|---:|---|',
+  '| Alpha | 5 | +2 |',
+  '| Beta | 4 | -1 |',
+  '',
+  '```json',
+  '{ "query": "best crm", "score": 0.82 }',
+  '```',
+  '- Update the `pricing` page',
+  '- See [the report](https://example.com/report)',
+].join('\n');
+
+function toolPath(name) {
+  const build = path.resolve(path.dirname(bridgeBinary()), '../..');
+  const tool = path.join(build, 'tools', name, name === 'companion' ? 'varno-companion' : name);
+  if (!existsSync(tool)) throw new Error(`${tool} not built`);
+  return tool;
+}
+
+async function startMockService() {
+  const child = spawn(toolPath('mock-service'), ['--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const line = await new Promise((resolve, reject) => {
+    createInterface({ input: child.stdout }).once('line', resolve);
+    child.once('exit', (code) => reject(new Error(`mock-service exited (${code})`)));
+  });
+  return { url: JSON.parse(line).url, close: () => child.kill() };
+}
+
+export async function startChatRig(options = {}) {
+  const mock = await startMockService();
+  const rig = await startRig({
+    serviceOrigin: mock.url,
+    open: false,
+    stubs: {
+      // The reply comes a little later so that the typing indicator can be seen.
+      claude: `sleep 0.4\ncat <<'REPLY'\n${CLAUDE_REPLY}\nREPLY`,
+      'x-terminal-emulator': 'echo $$ >> "$HOME/terminal-groups"\nshift\nexec "$@" </dev/null >>"$HOME/terminal.log" 2>&1',
+    },
+    ...options,
+  });
+  await mkdir(path.join(rig.home, '.varno/bin'), { recursive: true });
+  await writeFile(path.join(rig.home, '.varno/config'), 'api_key = "vrn_test_key"\n');
+  await symlink(toolPath('companion'), path.join(rig.home, '.varno/bin/varno'));
+
+  const groups = async () => {
+    const text = await readFile(path.join(rig.home, 'terminal-groups'), 'utf8').catch(() => '');
+    return text.split('\n').filter(Boolean).map(Number);
+  };
+  return {
+    rig,
+    page: rig.page,
+    // Sessions the host started, one terminal window each.
+    sessionsStarted: async () => (await rig.calls('x-terminal-emulator')).length,
+    async close() {
+      const started = await groups();
+      await rig.close();
+      for (const group of started) {
+        try {
+          process.kill(-group, 'SIGTERM');
+        } catch {
+          // Already gone.
+        }
+      }
+      mock.close();
+    },
+  };
+}
