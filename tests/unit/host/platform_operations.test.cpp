@@ -60,12 +60,19 @@ struct Fixture {
   }
 };
 
-// Waits for the stub opener's record of its arguments (it runs in its own process).
-std::string stub_record(const fs::path& record) {
-  for (int i = 0; i < 500 && !fs::exists(record); ++i)
+// The records the stub opener leaves, one file per run, once at least one is complete
+// (the stub runs in its own process and renames a finished record into place).
+std::vector<std::string> stub_records(const fs::path& dir) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 500 && records.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::ifstream in(record);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().filename().string().starts_with(".")) continue;
+      std::ifstream in(entry.path());
+      records.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  return records;
 }
 
 TEST(OpenRule, AcceptsWebMailAndPhoneAddressesThatStartWithAWordCharacter) {
@@ -99,9 +106,11 @@ TEST(OpenRule, DecidesVeryLongAddressesWithoutExhaustingTheStack) {
 
 TEST(ShellOpen, HandsAnAllowedAddressToXdgOpenAndRefusesOthersWithoutStartingIt) {
   testing::TempDir bin;
-  fs::path record = bin.path() / "record";
-  testing::write_script(bin.path() / "xdg-open",
-                        "printf '%s\\n' \"$#\" \"$1\" >> '" + record.string() + "'\n");
+  testing::TempDir records;
+  const std::string dir = records.path().string();
+  testing::write_script(bin.path() / "xdg-open", "printf '%s\\n' \"$#\" \"$1\" > '" + dir +
+                                                     "/.$$' && mv '" + dir + "/.$$' '" + dir +
+                                                     "/$$'\n");
   testing::PathPrepend path(bin.path());
   Fixture f;
 
@@ -114,7 +123,7 @@ TEST(ShellOpen, HandsAnAllowedAddressToXdgOpenAndRefusesOthersWithoutStartingIt)
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_TRUE(opened.value().is_null());
   // Only the allowed address was ever handed over, as one argument.
-  EXPECT_EQ(stub_record(record), "1\n" + address + "\n");
+  EXPECT_EQ(stub_records(records.path()), std::vector<std::string>{"1\n" + address + "\n"});
 }
 
 TEST(ShellOpen, FailsWithTheSystemTextWhenXdgOpenCannotStart) {
