@@ -1,0 +1,58 @@
+#include "host/run.hpp"
+
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#include "host/app_config.hpp"
+#include "host/dispatcher.hpp"
+#include "host/managed_state.hpp"
+#include "host/shell/window_shell.hpp"
+#include "host/task_runtime.hpp"
+
+namespace varno {
+
+namespace {
+
+constexpr int kShellFailureStatus = 101;
+
+// Everything a command task can reach. Tasks are neither cancelled nor awaited when the
+// window closes, so this lives until the process ends.
+struct Host {
+  explicit Host(const AppConfig& config)
+      : shell(make_window_shell(config)),
+        handle{config, channel, deep_links, *shell},
+        dispatcher(handle, runtime) {}
+
+  std::unique_ptr<WindowShell> shell;  // with its dialog and deep-link services
+  ChannelState channel;
+  PendingDeepLinks deep_links;
+  HostHandle handle;
+  TaskRuntime runtime;
+  Dispatcher dispatcher;
+};
+
+Host* the_host = nullptr;
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  try {
+    the_host = new Host(app_config());
+    Host& host = *the_host;
+    host.shell->install({
+        .on_page_call =
+            [&host](const std::string& name, const Json& args, Reply reply) {
+              host.dispatcher.dispatch(name, args, std::move(reply));
+            },
+        .on_started = [](const std::vector<std::string>&) {},
+        .on_links_opened = [](const std::vector<std::string>&) {},
+    });
+    return host.shell->run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "Varno could not be run: " << e.what() << std::endl;
+    return kShellFailureStatus;
+  }
+}
+
+}  // namespace varno

@@ -1,0 +1,165 @@
+#include "host/shell/gtk/gtk_window_shell.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/shell/gtk/main_thread.hpp"
+#include "host/shell/gtk/page_scheme.hpp"
+
+namespace varno::gtk {
+
+namespace {
+
+// The page's storage lives in the platform's folders for the bundle id.
+std::string app_folder(const char* base, std::string_view bundle_id) {
+  return std::string(base) + "/" + std::string(bundle_id);
+}
+
+// F11 toggles fullscreen: GTK 3 windows have no binding of their own for it.
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  if (event->keyval != GDK_KEY_F11) return FALSE;
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (gdk_window_get_state(window) & GDK_WINDOW_STATE_FULLSCREEN)
+    gtk_window_unfullscreen(GTK_WINDOW(widget));
+  else
+    gtk_window_fullscreen(GTK_WINDOW(widget));
+  return TRUE;
+}
+
+}  // namespace
+
+GtkWindowShell::GtkWindowShell(const AppConfig& config)
+    : config_(config),
+      app_(gtk_application_new(std::string(config.bundle_id).c_str(),
+                               G_APPLICATION_HANDLES_COMMAND_LINE)) {
+  g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+}
+
+GtkWindowShell::~GtkWindowShell() {
+  if (context_) g_object_unref(context_);
+  g_object_unref(app_);
+}
+
+void GtkWindowShell::install(Hooks hooks) {
+  hooks_ = std::move(hooks);
+  bridge_.on_page_call = hooks_.on_page_call;
+  // Outside addresses go through the same open rule as the page's own "shell:open".
+  open_outside_ = [this](const std::string& uri) {
+    hooks_.on_page_call("shell:open", Json{{"path", uri}}, [](const Outcome&) {});
+  };
+}
+
+int GtkWindowShell::run(int argc, char** argv) {
+  // Before registering: GtkApplication's start-up would end the process on its own when
+  // there is no display.
+  int gtk_argc = 1;
+  char** gtk_argv = argv;
+  if (!gtk_init_check(&gtk_argc, &gtk_argv)) {
+    const char* display = std::getenv("DISPLAY");
+    throw ShellFailure(std::string("cannot open display: ") + (display ? display : ""));
+  }
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+    std::string message = error->message;
+    g_error_free(error);
+    throw ShellFailure(message);
+  }
+  return g_application_run(G_APPLICATION(app_), argc, argv);
+}
+
+int GtkWindowShell::on_command_line(GApplication*, GApplicationCommandLine* command_line,
+                                    gpointer data) {
+  auto* self = static_cast<GtkWindowShell*>(data);
+  int argc = 0;
+  char** argv = g_application_command_line_get_arguments(command_line, &argc);
+  std::vector<std::string> links(argv + (argc > 0 ? 1 : 0), argv + argc);
+  g_strfreev(argv);
+
+  if (!self->window_ && !self->view_) {
+    self->create_main_window();
+    self->hooks_.on_started(links);
+  } else if (links.empty()) {
+    // Launching the application again without a link brings its window forward.
+    self->raise_main_window();
+  } else {
+    self->hooks_.on_links_opened(links);
+  }
+  return 0;
+}
+
+WebKitWebContext* GtkWindowShell::make_web_context() const {
+  std::string data_dir = app_folder(g_get_user_data_dir(), config_.bundle_id);
+  std::string cache_dir = app_folder(g_get_user_cache_dir(), config_.bundle_id);
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                      "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  register_page_scheme(context);
+  return context;
+}
+
+void GtkWindowShell::create_main_window() {
+  const WindowConfig& cfg = config_.main_window;
+  context_ = make_web_context();
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  install_script_bridge(content, &bridge_, service_origin());
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                       "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  bridge_.view = view_;
+  install_navigation_policy(view_, &open_outside_);
+
+  window_ = GTK_WINDOW(gtk_application_window_new(app_));
+  gtk_window_set_title(window_, std::string(cfg.title).c_str());
+  gtk_window_set_default_size(window_, cfg.width, cfg.height);
+  gtk_window_set_resizable(window_, cfg.resizable);
+  GdkGeometry hints{};
+  hints.min_width = cfg.min_width;
+  hints.min_height = cfg.min_height;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), nullptr);
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* self = static_cast<GtkWindowShell*>(data);
+                     self->window_ = nullptr;
+                     self->view_ = nullptr;
+                     self->bridge_.view = nullptr;
+                   }),
+                   this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + std::string(cfg.url)).c_str());
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  gtk_window_present(window_);
+}
+
+void GtkWindowShell::emit(const std::string& event, const Json& payload) {
+  std::string script = "window.__VARNO_HOST_EVENT__(" + json_text(event) + ", " +
+                       json_text(payload) + ");";
+  run_on_main_thread([this, script = std::move(script)] {
+    if (!view_ || !is_app_address(webkit_web_view_get_uri(view_))) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  });
+}
+
+void GtkWindowShell::raise_main_window() {
+  run_on_main_thread([this] {
+    if (!window_) return;
+    gtk_widget_show(GTK_WIDGET(window_));
+    gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
+    gtk_window_deiconify(window_);
+  });
+}
+
+}  // namespace varno::gtk
+
+namespace varno {
+
+std::unique_ptr<WindowShell> make_window_shell(const AppConfig& config) {
+  return std::make_unique<gtk::GtkWindowShell>(config);
+}
+
+}  // namespace varno

@@ -1,0 +1,50 @@
+#include "host/shell/gtk/page_scheme.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "host/embedded_files.hpp"
+
+namespace varno::gtk {
+
+namespace {
+
+void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
+  std::optional<ServedFile> file;
+  if (is_app_address(webkit_uri_scheme_request_get_uri(request)))
+    file = page_file(webkit_uri_scheme_request_get_path(request));
+  if (!file) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  // WebKit takes the bare media type; the page's text files are UTF-8 throughout.
+  std::string media_type = file->content_type.substr(0, file->content_type.find(';'));
+  gsize size = file->body.size();
+  GBytes* bytes = g_bytes_new(file->body.data(), size);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, media_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+void register_page_scheme(WebKitWebContext* context) {
+  webkit_web_context_register_uri_scheme(context, kAppScheme, serve_page_file, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+}
+
+bool is_app_address(const char* uri) {
+  static const std::string prefix = std::string(kAppOrigin) + "/";
+  return uri && std::strncmp(uri, prefix.c_str(), prefix.size()) == 0;
+}
+
+}  // namespace varno::gtk
