@@ -19,7 +19,6 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
     g_error_free(error);
     return;
   }
-  // WebKit takes the bare media type; the page's text files are UTF-8 throughout.
   std::string media_type = file->content_type.substr(0, file->content_type.find(';'));
   gsize size = file->body.size();
   GBytes* bytes = g_bytes_new(file->body.data(), size);
@@ -27,6 +26,10 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   webkit_uri_scheme_response_set_content_type(response, media_type.c_str());
+  // The full header too, charset included, as the page's own requests see it.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", file->content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

@@ -1,0 +1,154 @@
+// The real application window under Xvfb: geometry, the page and its bridge, storage
+// across runs, single instance, and the failure without a display.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  bin,
+  closeWindow,
+  findWindow,
+  launch,
+  makeHome,
+  screenshots,
+  sleep,
+  stop,
+  startReporter,
+  waitFor,
+  windowProperty,
+  windowSize,
+  x11,
+} from './app.mjs';
+
+// Runs in the page after its own scripts: exercises the bridge and reports what it saw.
+function probeScript(reportUrl, runName) {
+  return `(async () => {
+    const report = (r) => fetch(${JSON.stringify(reportUrl)}, { method: 'POST', body: JSON.stringify(r) });
+    const settle = (p) => p.then((ok) => ({ ok }), (err) => ({ err }));
+    const bridge = window.__VARNO__;
+    const r = { kind: 'probe', run: ${JSON.stringify(runName)} };
+    r.bridgeKeys = bridge ? Object.keys(bridge).sort() : null;
+    r.transportVisible = '__VARNO_TRANSPORT__' in window;
+    r.href = location.href;
+    r.contentType = document.contentType;
+    r.pageType = (await fetch('/index.html')).headers.get('content-type');
+    r.styleType = (await fetch('/styles.css')).headers.get('content-type');
+    r.version = await settle(bridge.invoke('get_app_version', {}));
+    r.setTitle = await settle(bridge.invoke('window:set_title', { title: 'Changed' }));
+    r.unknown = await settle(bridge.invoke('Get_app_version', {}));
+    r.badArgs = await settle(bridge.invoke('check_channel_ready', { port: 70000 }));
+    r.storedBefore = localStorage.getItem('varno-window-test');
+    localStorage.setItem('varno-window-test', r.run);
+    r.innerWidth = window.innerWidth;
+    const banner = document.createElement('h1');
+    banner.id = 'probe';
+    banner.textContent = 'Bridge answered ' + JSON.stringify(r.version);
+    document.body.appendChild(banner);
+    await report(r);
+  })().catch((e) => fetch(${JSON.stringify(reportUrl)}, { method: 'POST', body: JSON.stringify({ kind: 'probe', failed: String(e) }) }));`;
+}
+
+describe('the application window', () => {
+  const home = makeHome();
+  let reporter;
+
+  before(async () => {
+    reporter = await startReporter();
+  });
+  after(() => reporter.close());
+
+  test('first run: window, page, bridge, refusals', async (t) => {
+    const app = launch({ home, pageScript: probeScript(reporter.url, 'first') });
+    t.after(() => stop(app));
+    const id = await findWindow(app.child.pid);
+    const probe = await reporter.next('probe');
+    assert.equal(probe.failed, undefined, probe.failed);
+
+    // The page came from the application's own origin, with its content types, and
+    // got the bridge object before its scripts ran.
+    assert.equal(probe.href, 'varno-app://main/index.html');
+    assert.equal(probe.contentType, 'text/html');
+    assert.equal(probe.pageType, 'text/html; charset=utf-8');
+    assert.match(probe.styleType, /^text\/css/);
+    assert.deepEqual(probe.bridgeKeys, ['dialog', 'invoke', 'listen', 'serviceOrigin']);
+    assert.equal(probe.transportVisible, false);
+
+    assert.deepEqual(probe.version, { ok: '0.5.4' });
+    assert.ok('err' in probe.setTitle, 'a window setter must be refused');
+    assert.match(probe.unknown.err, /not found/);
+    assert.match(probe.badArgs.err, /port/);
+    assert.equal(probe.storedBefore, null);
+
+    // Geometry: 1100 × 750 inside, resizable but never below 900 × 600.
+    assert.deepEqual(await windowSize(id), { width: 1100, height: 750 });
+    assert.equal(probe.innerWidth, 1100);
+    const hints = await windowProperty(id, 'WM_NORMAL_HINTS');
+    assert.match(hints, /program specified minimum size: 900 by 600/);
+    assert.doesNotMatch(hints, /maximum size/);
+    assert.equal((await x11('xdotool', 'getwindowname', id)).trim(), 'Varno');
+    assert.equal((await x11('xdotool', 'getactivewindow')).trim(), id, 'focused at start');
+
+    await sleep(500);
+    await x11('import', '-window', 'root', path.join(screenshots, 'window.png'));
+
+    await x11('xdotool', 'windowsize', id, 500, 400);
+    await sleep(500);
+    const shrunk = await windowSize(id);
+    assert.ok(shrunk.width >= 900 && shrunk.height >= 600, JSON.stringify(shrunk));
+
+    // The user may maximise it and make it fullscreen (F11).
+    const actions = await windowProperty(id, '_NET_WM_ALLOWED_ACTIONS');
+    for (const action of ['MAXIMIZE_HORZ', 'MAXIMIZE_VERT', 'FULLSCREEN', 'RESIZE', 'MINIMIZE', 'CLOSE'])
+      assert.match(actions, new RegExp(`_NET_WM_ACTION_${action}\\b`));
+    await x11('xdotool', 'windowactivate', '--sync', id);
+    await x11('xdotool', 'key', 'F11');
+    await waitFor('fullscreen', async () =>
+      /_NET_WM_STATE_FULLSCREEN/.test(await windowProperty(id, '_NET_WM_STATE')),
+    );
+    await x11('xdotool', 'key', 'F11');
+    await waitFor('back from fullscreen', async () =>
+      !/_NET_WM_STATE_FULLSCREEN/.test(await windowProperty(id, '_NET_WM_STATE')),
+    );
+
+    // Closing the window ends the application normally.
+    const exit = await closeWindow(app, id);
+    assert.deepEqual([exit.code, exit.signal], [0, null], exit.stderr);
+  });
+
+  test('local storage survives a restart', async (t) => {
+    const app = launch({ home, pageScript: probeScript(reporter.url, 'second') });
+    t.after(() => stop(app));
+    const id = await findWindow(app.child.pid);
+    const probe = await waitFor('the second run', async () =>
+      reporter.reports.find((r) => r.run === 'second'),
+    );
+    assert.equal(probe.storedBefore, 'first');
+    const exit = await closeWindow(app, id);
+    assert.equal(exit.code, 0, exit.stderr);
+  });
+
+  test('a later launch hands its links to the running instance and exits 0', async (t) => {
+    const first = launch({ home });
+    t.after(() => stop(first));
+    const id = await findWindow(first.child.pid);
+    const second = spawnSync(bin, ['varno://generate-article?query=x'], {
+      env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data') },
+      timeout: 20000,
+    });
+    assert.equal(second.status, 0, String(second.stderr));
+    const windows = (await x11('xdotool', 'search', '--onlyvisible', '--name', '^Varno$')).trim().split('\n');
+    assert.deepEqual(windows, [id], 'still one window');
+    assert.equal(first.child.exitCode, null, 'the first instance keeps running');
+    await closeWindow(first, id);
+  });
+});
+
+test('without a display the application fails with status 101 and says why', () => {
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const result = spawnSync(bin, [], { env, encoding: 'utf8', timeout: 20000 });
+  assert.equal(result.status, 101);
+  assert.match(result.stderr, /^Varno could not be run: cannot open display/);
+});
