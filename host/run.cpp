@@ -7,6 +7,7 @@
 #include "host/app_config.hpp"
 #include "host/dispatcher.hpp"
 #include "host/managed_state.hpp"
+#include "host/platform_operations.hpp"
 #include "host/shell/window_shell.hpp"
 #include "host/task_runtime.hpp"
 
@@ -22,12 +23,14 @@ struct Host {
   explicit Host(const AppConfig& config)
       : shell(make_window_shell(config)),
         handle{config, channel, deep_links, *shell},
+        platform{handle, *shell, {}},
         dispatcher(handle, runtime) {}
 
   std::unique_ptr<WindowShell> shell;  // with its dialog and deep-link services
   ChannelState channel;
   PendingDeepLinks deep_links;
   HostHandle handle;
+  PlatformContext platform;
   TaskRuntime runtime;
   Dispatcher dispatcher;
 };
@@ -43,9 +46,11 @@ int run(int argc, char** argv) {
     host.shell->install({
         .on_page_call =
             [&host](const std::string& name, const Json& args, Reply reply) {
-              host.dispatcher.dispatch(name, args, std::move(reply));
+              dispatch_page_call(host.dispatcher, host.platform, name, args, std::move(reply));
             },
-        .on_started = [](const std::vector<std::string>&) {},
+        .on_started = [&host](const std::vector<std::string>& links) {
+          host.platform.launch_links = links;
+        },
         .on_links_opened = [](const std::vector<std::string>&) {},
     });
     return host.shell->run(argc, argv);

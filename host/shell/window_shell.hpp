@@ -8,6 +8,7 @@
 
 #include "host/app_config.hpp"
 #include "host/dispatcher.hpp"
+#include "host/platform_operations.hpp"
 #include "host/shell/shell.hpp"
 
 namespace varno {
@@ -27,8 +28,9 @@ class ShellFailure : public std::runtime_error {
 };
 
 // The platform's application: one window "main" showing the embedded page, single
-// instance. Also the Shell that the core emits events and raises the window through.
-class WindowShell : public Shell {
+// instance. Also the Shell that the core emits events and raises the window through,
+// and the native dialogs the page's platform operations show.
+class WindowShell : public Shell, public Dialogs {
  public:
   struct Hooks {
     PageCallHandler on_page_call;

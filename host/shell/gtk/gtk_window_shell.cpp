@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/shell/gtk/main_thread.hpp"
+#include "host/shell/gtk/native_dialogs.hpp"
 #include "host/shell/gtk/page_scheme.hpp"
 
 namespace varno::gtk {
@@ -151,6 +152,24 @@ void GtkWindowShell::raise_main_window() {
     gtk_widget_show(GTK_WIDGET(window_));
     gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
     gtk_window_deiconify(window_);
+  });
+}
+
+void GtkWindowShell::open(const Json& options, Reply reply) {
+  run_on_main_thread([this, options, reply = std::move(reply)]() mutable {
+    show_open_dialog(window_, options, std::move(reply));
+  });
+}
+
+void GtkWindowShell::save(const Json& options, Reply reply) {
+  run_on_main_thread([this, options, reply = std::move(reply)]() mutable {
+    show_save_dialog(window_, options, std::move(reply));
+  });
+}
+
+void GtkWindowShell::message(const std::string& text, const Json& options, Reply reply) {
+  run_on_main_thread([this, text, options, reply = std::move(reply)]() mutable {
+    show_message_dialog(window_, text, options, std::move(reply));
   });
 }
 
