@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/app_config.hpp"
+#include "host/deep_link_intake.hpp"
 #include "host/dispatcher.hpp"
 #include "host/managed_state.hpp"
 #include "host/platform_operations.hpp"
@@ -48,10 +49,14 @@ int run(int argc, char** argv) {
             [&host](const std::string& name, const Json& args, Reply reply) {
               dispatch_page_call(host.dispatcher, host.platform, name, args, std::move(reply));
             },
-        .on_started = [&host](const std::vector<std::string>& links) {
-          host.platform.launch_links = links;
-        },
-        .on_links_opened = [](const std::vector<std::string>&) {},
+        // The start-up hook: the launch links, once the main window exists.
+        .on_started =
+            [&host](const std::vector<std::string>& links) {
+              host.platform.launch_links = links;
+              intake_links(host.handle, links);
+            },
+        .on_links_opened =
+            [&host](const std::vector<std::string>& links) { intake_links(host.handle, links); },
     });
     return host.shell->run(argc, argv);
   } catch (const std::exception& e) {

@@ -128,19 +128,71 @@ describe('the application window', () => {
     assert.equal(exit.code, 0, exit.stderr);
   });
 
-  test('a later launch hands its links to the running instance and exits 0', async (t) => {
-    const first = launch({ home });
+  test('launch links and links from later launches reach the page in order', async (t) => {
+    const script = `(async () => {
+      const report = (r) => fetch(${JSON.stringify(reporter.url)}, { method: 'POST', body: JSON.stringify(r) });
+      const bridge = window.__VARNO__;
+      await bridge.listen('deep-link-signal', async (e) => {
+        const links = await bridge.invoke('take_pending_deep_links', {});
+        report({ kind: 'signal', event: e.event, payload: e.payload, urls: links.map((l) => l.url) });
+      });
+      const current = await bridge.invoke('deep_link:get_current', {});
+      const links = await bridge.invoke('take_pending_deep_links', {});
+      report({ kind: 'launch', current, links });
+    })()`;
+    const launchLink = 'varno://generate-article?query=best%20crm+tools&websiteId=w1&websiteId=w2';
+    const first = launch({ home, args: [launchLink], pageScript: script });
     t.after(() => stop(first));
     const id = await findWindow(first.child.pid);
-    const second = spawnSync(bin, ['varno://generate-article?query=x'], {
+    const launched = await reporter.next('launch');
+    assert.deepEqual(launched.current, [launchLink]);
+    assert.deepEqual(launched.links, [
+      { action: 'generate-article', params: { query: 'best crm tools', websiteId: 'w2' }, url: launchLink },
+    ]);
+
+    const later = ['varno://one?a=1', 'not a link', 'https://example.com/', 'varno://two'];
+    const second = spawnSync(bin, later, {
       env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data') },
       timeout: 20000,
     });
     assert.equal(second.status, 0, String(second.stderr));
+    const signals = await waitFor('both links', async () => {
+      const seen = reporter.reports.filter((r) => r.kind === 'signal');
+      return seen.flatMap((r) => r.urls).length === 2 && seen;
+    });
+    assert.deepEqual(signals.flatMap((r) => r.urls), ['varno://one?a=1', 'varno://two']);
+    for (const signal of signals) assert.deepEqual([signal.event, signal.payload], ['deep-link-signal', null]);
+
     const windows = (await x11('xdotool', 'search', '--onlyvisible', '--name', '^Varno$')).trim().split('\n');
     assert.deepEqual(windows, [id], 'still one window');
     assert.equal(first.child.exitCode, null, 'the first instance keeps running');
     await closeWindow(first, id);
+  });
+
+  test('native dialogs answer the page', async (t) => {
+    const script = `(async () => {
+      const report = (r) => fetch(${JSON.stringify(reporter.url)}, { method: 'POST', body: JSON.stringify(r) });
+      const settle = (p) => p.then((ok) => ({ ok }), (err) => ({ err }));
+      const dialog = window.__VARNO__.dialog;
+      report({ kind: 'message', answer: await settle(dialog.message('Hello from the page', { title: 'Varno test message' })) });
+      report({ kind: 'folder', answer: await settle(dialog.open({ directory: true, multiple: false, title: 'Varno test folder' })) });
+    })()`;
+    const app = launch({ home, pageScript: script });
+    t.after(() => stop(app));
+    const id = await findWindow(app.child.pid);
+    const answerDialog = async (title, key) => {
+      const dialogId = await waitFor(title, async () =>
+        (await x11('xdotool', 'search', '--onlyvisible', '--name', title)).trim().split('\n')[0],
+      );
+      await x11('xdotool', 'windowactivate', '--sync', dialogId);
+      await sleep(300);
+      await x11('xdotool', 'key', key);
+    };
+    await answerDialog('Varno test message', 'Return');
+    assert.deepEqual((await reporter.next('message')).answer, { ok: null });
+    await answerDialog('Varno test folder', 'Escape');
+    assert.deepEqual((await reporter.next('folder')).answer, { ok: null }, 'a cancelled picker answers null');
+    await closeWindow(app, id);
   });
 });
 
