@@ -61,11 +61,11 @@ export async function startReporter() {
   };
 }
 
-// Launches `varno` with `args`; `pageScript` (source text) runs in the page after it loaded.
-export function launch({ home, args = [], pageScript, env = {} }) {
+// Launches `program` (the application by default) with `args`; `pageScript` (source text) runs in the page after it loaded.
+export function launch({ home, args = [], pageScript, env = {}, program = bin }) {
   const scriptPath = path.join(home, 'page-test.js');
   if (pageScript) writeFileSync(scriptPath, pageScript);
-  const child = spawn(bin, args, {
+  const child = spawn(program, args, {
     env: {
       ...process.env,
       HOME: home,
