@@ -81,25 +81,30 @@ for (const name of ['varno', 'reference']) {
   );
 }
 
-// Bridge round trip: sequential get_app_version calls from the page.
+// Bridge round trip: sequential get_app_version calls from the page. The page's clock
+// is coarse (WebKit rounds it to the millisecond), so calls are timed in batches and
+// each batch's mean stands for one round trip.
+const batch = 50;
 reporter.reports.length = 0;
 const app = launch({
   home: makeHome(),
   program: programs.varno,
   pageScript: `(async () => {
     const times = [];
-    for (let i = 0; i < ${roundTrips}; i++) {
+    for (let i = 0; i < ${roundTrips / batch}; i++) {
       const t0 = performance.now();
-      await window.__VARNO__.invoke('get_app_version', {});
-      times.push((performance.now() - t0) * 1000);
+      for (let j = 0; j < ${batch}; j++) await window.__VARNO__.invoke('get_app_version', {});
+      times.push(((performance.now() - t0) * 1000) / ${batch});
     }
     await fetch(${JSON.stringify(reporter.url)}, { method: 'POST', body: JSON.stringify({ kind: 'trips', times }) });
   })()`,
 });
 const trips = (await reporter.next('trips', 300000)).times.sort((a, b) => a - b);
 await stop(app);
+const mean = trips.reduce((a, b) => a + b, 0) / trips.length;
 console.log(
-  `bridge round trip, ${roundTrips} sequential get_app_version: median ${percentile(trips, 50).toFixed(0)} µs, ` +
-    `p99 ${percentile(trips, 99).toFixed(0)} µs, max ${trips[trips.length - 1].toFixed(0)} µs`,
+  `bridge round trip, ${roundTrips} sequential get_app_version in batches of ${batch}: ` +
+    `median ${percentile(trips, 50).toFixed(0)} µs, p99 ${percentile(trips, 99).toFixed(0)} µs, ` +
+    `mean ${mean.toFixed(0)} µs`,
 );
 reporter.close();
