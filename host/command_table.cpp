@@ -3,7 +3,12 @@
 #include <string>
 
 #include "account/api_key.hpp"
+#include "account/device_sign_in.hpp"
 #include "account/setup_status.hpp"
+#include "api/articles.hpp"
+#include "api/update_check.hpp"
+#include "api/visibility.hpp"
+#include "api/websites.hpp"
 #include "host/deep_link_intake.hpp"
 #include "host/registry_commands.hpp"
 #include "workspace/channel_session.hpp"
@@ -38,27 +43,41 @@ const std::vector<Command> kTable = {
     {"check_setup", {}, Runs::Async, [](const CommandArgs&, HostHandle&) { return check_setup(); }},
     {"save_api_key", {{"key", A::String}}, Runs::Async,
      [](const CommandArgs& a, HostHandle&) { return save_api_key(a.str("key")); }},
-    {"create_device_code", {}, Runs::Async, VARNO_PENDING("create_device_code")},
-    {"poll_device_code", {{"code", A::String}}, Runs::Async, VARNO_PENDING("poll_device_code")},
-    {"list_websites", {}, Runs::Async, VARNO_PENDING("list_websites")},
+    {"create_device_code", {}, Runs::Async, [](const CommandArgs&, HostHandle&) { return create_device_code(); }},
+    {"poll_device_code", {{"code", A::String}}, Runs::Async, [](const CommandArgs& a, HostHandle&) { return poll_device_code(a.str("code")); }},
+    {"list_websites", {}, Runs::Async, [](const CommandArgs&, HostHandle&) { return list_websites(); }},
     {"create_website",
      {{"name", A::String}, {"url", A::String}, {"competitors", A::StringArray}},
-     Runs::Async, VARNO_PENDING("create_website")},
+     Runs::Async, [](const CommandArgs& a, HostHandle&) {
+       return create_website(a.str("name"), a.str("url"), a.strings("competitors"));
+     }},
     {"get_brand_context_from_api", {{"websiteId", A::String}}, Runs::Async,
-     VARNO_PENDING("get_brand_context_from_api")},
-    {"get_account_info", {}, Runs::Async, VARNO_PENDING("get_account_info")},
+     [](const CommandArgs& a, HostHandle&) {
+       return get_brand_context_from_api(a.str("websiteId"));
+     }},
+    {"get_account_info", {}, Runs::Async, [](const CommandArgs&, HostHandle&) { return get_account_info(); }},
     {"list_articles", {{"websiteId", A::String}, {"status", A::String, true}}, Runs::Async,
-     VARNO_PENDING("list_articles")},
+     [](const CommandArgs& a, HostHandle&) {
+       return list_articles(a.str("websiteId"), a.opt_str("status"));
+     }},
     {"get_article", {{"websiteId", A::String}, {"articleId", A::String}}, Runs::Async,
-     VARNO_PENDING("get_article")},
+     [](const CommandArgs& a, HostHandle&) {
+       return get_article(a.str("websiteId"), a.str("articleId"));
+     }},
     {"update_article",
      {{"websiteId", A::String}, {"articleId", A::String}, {"body", A::Any}},
-     Runs::Async, VARNO_PENDING("update_article")},
+     Runs::Async, [](const CommandArgs& a, HostHandle&) {
+       return update_article(a.str("websiteId"), a.str("articleId"), a.any("body"));
+     }},
     {"publish_article",
      {{"websiteId", A::String}, {"articleId", A::String}, {"url", A::String}},
-     Runs::Async, VARNO_PENDING("publish_article")},
+     Runs::Async, [](const CommandArgs& a, HostHandle&) {
+       return publish_article(a.str("websiteId"), a.str("articleId"), a.str("url"));
+     }},
     {"list_comments", {{"websiteId", A::String}, {"articleId", A::String}}, Runs::Async,
-     VARNO_PENDING("list_comments")},
+     [](const CommandArgs& a, HostHandle&) {
+       return list_comments(a.str("websiteId"), a.str("articleId"));
+     }},
     {"post_comment",
      {{"websiteId", A::String},
       {"articleId", A::String},
@@ -66,15 +85,24 @@ const std::vector<Command> kTable = {
       {"startOffset", A::Int64},
       {"endOffset", A::Int64},
       {"comment", A::String}},
-     Runs::Async, VARNO_PENDING("post_comment")},
+     Runs::Async, [](const CommandArgs& a, HostHandle&) {
+       return post_comment(a.str("websiteId"), a.str("articleId"), a.str("selectedText"),
+                           a.int64("startOffset"), a.int64("endOffset"), a.str("comment"));
+     }},
     {"resolve_comment",
      {{"websiteId", A::String}, {"articleId", A::String}, {"commentId", A::String}},
-     Runs::Async, VARNO_PENDING("resolve_comment")},
+     Runs::Async, [](const CommandArgs& a, HostHandle&) {
+       return resolve_comment(a.str("websiteId"), a.str("articleId"), a.str("commentId"));
+     }},
     {"get_visibility_score", {{"websiteId", A::String}, {"companyName", A::String, true}},
-     Runs::Async, VARNO_PENDING("get_visibility_score")},
+     Runs::Async, [](const CommandArgs& a, HostHandle&) {
+       return get_visibility_score(a.str("websiteId"), a.opt_str("companyName"));
+     }},
     {"get_opportunities", {{"websiteId", A::String}}, Runs::Async,
-     VARNO_PENDING("get_opportunities")},
-    {"check_for_updates", {}, Runs::Async, VARNO_PENDING("check_for_updates")},
+     [](const CommandArgs& a, HostHandle&) {
+       return get_opportunities(a.str("websiteId"));
+     }},
+    {"check_for_updates", {}, Runs::Async, [](const CommandArgs&, HostHandle& h) { return check_for_updates(h.config); }},
     {"start_channel_session", {{"port", A::Port, true}, {"workingDir", A::String, true}},
      Runs::Async,
      [](const CommandArgs& a, HostHandle& h) {

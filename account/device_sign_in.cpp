@@ -1,0 +1,18 @@
+#include "account/device_sign_in.hpp"
+
+#include "api/api_request.hpp"
+#include "api/http_client.hpp"
+
+namespace varno {
+
+Outcome create_device_code() {
+  return fetch_json({.method = HttpMethod::Post, .url = service_url("/api/auth/device")});
+}
+
+// The code goes into the query as the page passed it.
+Outcome poll_device_code(const std::string& code) {
+  return fetch_json({.method = HttpMethod::Get,
+                     .url = service_url("/api/auth/device/poll?code=" + code)});
+}
+
+}  // namespace varno

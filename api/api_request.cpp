@@ -1,0 +1,36 @@
+#include "api/api_request.hpp"
+
+#include <optional>
+
+#include "account/api_key.hpp"
+#include "api/http_client.hpp"
+#include "host/app_config.hpp"
+
+namespace varno {
+
+namespace {
+
+Outcome api_request(HttpMethod method, std::string_view path, std::optional<std::string> body) {
+  ApiKeyLookup lookup = get_api_key();
+  if (!lookup.key) return Outcome::failure(lookup.error);
+  return fetch_json({.method = method,
+                     .url = service_url("/api/v1" + std::string(path)),
+                     .bearer_key = std::move(lookup.key),
+                     .json_body = std::move(body)});
+}
+
+}  // namespace
+
+std::string service_url(std::string_view path) { return service_origin() + std::string(path); }
+
+Outcome api_get(std::string_view path) { return api_request(HttpMethod::Get, path, std::nullopt); }
+
+Outcome api_post(std::string_view path, const Json& body) {
+  return api_request(HttpMethod::Post, path, json_text(body));
+}
+
+Outcome api_patch(std::string_view path, const Json& body) {
+  return api_request(HttpMethod::Patch, path, json_text(body));
+}
+
+}  // namespace varno

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "host/app_config.hpp"
+#include "host/outcome.hpp"
+
+namespace varno {
+
+// Asks the service whether a version newer than ours exists; its answer
+// ({"updateAvailable","version"}) is returned unchanged. Needs no API key.
+Outcome check_for_updates(const AppConfig& config);
+
+}  // namespace varno

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/outcome.hpp"
+
+namespace varno {
+
+// The company's share of the last 30 days' leaderboard as a summary:
+// {"ourMentions","ourRank","score","topCompetitors","totalCompanies","totalMentions"}.
+Outcome get_visibility_score(const std::string& website_id,
+                             const std::optional<std::string>& company_name);
+
+// The summary of one leaderboard answer. An entry is the company's own when its lower-cased
+// company name contains the lower-cased `company_name` or is contained in it; the last
+// such entry gives our mentions and rank, the others are competitors.
+Json visibility_summary(const Json& leaderboard, const std::optional<std::string>& company_name);
+
+// The website's opportunity list, unchanged.
+Outcome get_opportunities(const std::string& website_id);
+
+}  // namespace varno
