@@ -11,8 +11,8 @@ Outcome create_device_code() {
 
 // The code goes into the query as the page passed it.
 Outcome poll_device_code(const std::string& code) {
-  return fetch_json({.method = HttpMethod::Get,
-                     .url = service_url("/api/auth/device/poll?code=" + code)});
+  return fetch_json(
+      {.method = HttpMethod::Get, .url = service_url("/api/auth/device/poll?code=" + code)});
 }
 
 }  // namespace varno

@@ -6,9 +6,9 @@
 namespace varno {
 
 Outcome check_for_updates(const AppConfig& config) {
-  return fetch_json({.method = HttpMethod::Get,
-                     .url = service_url("/api/desktop/latest?current=" +
-                                        std::string(config.version))});
+  return fetch_json(
+      {.method = HttpMethod::Get,
+       .url = service_url("/api/desktop/latest?current=" + std::string(config.version))});
 }
 
 }  // namespace varno

@@ -55,9 +55,9 @@ Json visibility_summary(const Json& leaderboard, const std::optional<std::string
   const Json* entries = &kNoEntries;
   if (leaderboard.is_object() && leaderboard.contains("data") && leaderboard["data"].is_array())
     entries = &leaderboard["data"];
-  const std::uint64_t total =
-      leaderboard.is_object() ? count_member(leaderboard.value("meta", Json()), "totalMentions")
-                              : 0;
+  const std::uint64_t total = leaderboard.is_object()
+                                  ? count_member(leaderboard.value("meta", Json()), "totalMentions")
+                                  : 0;
 
   std::uint64_t our_mentions = 0, our_rank = 0;
   Json competitors = Json::array();

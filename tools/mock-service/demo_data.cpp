@@ -1,8 +1,9 @@
 #include "tools/mock-service/demo_data.hpp"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <strings.h>
 
 namespace mock {
 
@@ -96,7 +97,9 @@ std::string query_value(const std::string& query, const std::string& name) {
   return "";
 }
 
-Reply data_reply(int status, const Json& data) { return json_reply(status, Json{{"data", data}}.dump()); }
+Reply data_reply(int status, const Json& data) {
+  return json_reply(status, Json{{"data", data}}.dump());
+}
 Reply error_reply(int status, const std::string& message) {
   return json_reply(status, Json{{"error", message}}.dump());
 }
@@ -157,7 +160,9 @@ Reply DemoData::api(const std::string& method, const std::string& path, const st
         !input.value("url", Json()).is_string())
       return error_reply(422, "name and url are required");
     const std::string id = "site-" + std::to_string(next_id_++);
-    Json website = {{"id", id}, {"name", input["name"]}, {"url", input["url"]},
+    Json website = {{"id", id},
+                    {"name", input["name"]},
+                    {"url", input["url"]},
                     {"competitors", input.value("competitors", Json::array())}};
     websites_.push_back(website);
     brand_contexts_[id] = Json::object();
@@ -170,8 +175,8 @@ Reply DemoData::api(const std::string& method, const std::string& path, const st
     const std::size_t slash = path.find('/', 10);
     const std::string id = path.substr(10, slash == std::string::npos ? slash : slash - 10);
     if (!brand_contexts_.contains(id)) return error_reply(404, "Website not found");
-    return website_resource(method, id, slash == std::string::npos ? "" : path.substr(slash),
-                            query, body);
+    return website_resource(method, id, slash == std::string::npos ? "" : path.substr(slash), query,
+                            body);
   }
   return not_found();
 }
@@ -202,10 +207,10 @@ Reply DemoData::articles(const std::string& method, const std::string& website_i
       if ((status.empty() || article.value("status", "") == status) &&
           static_cast<int>(page.size()) < page_size)
         page.push_back(without_comments(article));
-    return json_reply(200, Json{{"data", page},
-                                {"meta", {{"page", 1}, {"pageSize", page_size},
-                                          {"total", page.size()}}}}
-                               .dump());
+    return json_reply(200,
+                      Json{{"data", page},
+                           {"meta", {{"page", 1}, {"pageSize", page_size}, {"total", page.size()}}}}
+                          .dump());
   }
   const std::size_t slash = rest.find('/', 1);
   const std::string article_id = rest.substr(1, slash == std::string::npos ? slash : slash - 1);
@@ -254,10 +259,10 @@ Reply DemoData::create_device_code(const std::string& origin) {
   char code[16];
   std::snprintf(code, sizeof code, "DEMO-%04d", next_id_++);
   device_polls_[code] = 0;
-  return json_reply(200, Json{{"code", code},
-                              {"verifyUrl", origin + "/auth/device?code=" + code},
-                              {"expiresIn", 300}}
-                             .dump());
+  return json_reply(
+      200,
+      Json{{"code", code}, {"verifyUrl", origin + "/auth/device?code=" + code}, {"expiresIn", 300}}
+          .dump());
 }
 
 Reply DemoData::poll_device_code(const std::string& code) {

@@ -28,18 +28,18 @@ class DemoData {
   Reply website_resource(const std::string& method, const std::string& website_id,
                          const std::string& rest, const std::string& query,
                          const std::string& body);
-  Reply articles(const std::string& method, const std::string& website_id,
-                 const std::string& rest, const std::string& query, const std::string& body);
+  Reply articles(const std::string& method, const std::string& website_id, const std::string& rest,
+                 const std::string& query, const std::string& body);
   Reply create_device_code(const std::string& origin);
   Reply poll_device_code(const std::string& code);
 
   DemoOptions options_;
   nlohmann::json websites_;
   nlohmann::json account_;
-  nlohmann::json brand_contexts_;  // website id -> brand context
-  nlohmann::json leaderboards_;    // website id -> leaderboard answer
-  nlohmann::json opportunities_;   // website id -> list
-  nlohmann::json articles_;        // website id -> list of articles, each with "comments"
+  nlohmann::json brand_contexts_;            // website id -> brand context
+  nlohmann::json leaderboards_;              // website id -> leaderboard answer
+  nlohmann::json opportunities_;             // website id -> list
+  nlohmann::json articles_;                  // website id -> list of articles, each with "comments"
   std::map<std::string, int> device_polls_;  // code -> polls so far
   int next_id_ = 1;
 };

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr const char* kUsage = R"(usage: mock-service [--port N] [--approve-after N] [--latest-version V]
+constexpr const char* kUsage =
+    R"(usage: mock-service [--port N] [--approve-after N] [--latest-version V]
 
 Serves the service's REST API on 127.0.0.1 and prints one JSON line on start:
   {"url":"http://127.0.0.1:PORT","port":PORT}
@@ -81,11 +82,10 @@ int main(int argc, char** argv) {
 
   using tcp = boost::asio::ip::tcp;
   boost::asio::io_context io;
-  tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"),
-                              static_cast<unsigned short>(port)});
+  tcp::acceptor acceptor(
+      io, {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
   const unsigned short bound = acceptor.local_endpoint().port();
-  std::cout << nlohmann::json{{"url", "http://127.0.0.1:" + std::to_string(bound)},
-                              {"port", bound}}
+  std::cout << nlohmann::json{{"url", "http://127.0.0.1:" + std::to_string(bound)}, {"port", bound}}
             << std::endl;
 
   mock::MockState state(demo);

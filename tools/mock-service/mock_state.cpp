@@ -48,10 +48,7 @@ Reply rule_reply(const Json& rule) {
 Json request_json(const RecordedRequest& r) {
   Json headers = Json::array();
   for (const auto& [name, value] : r.headers) headers.push_back({name, value});
-  return {{"method", r.method},
-          {"target", r.target},
-          {"headers", headers},
-          {"body", r.body}};
+  return {{"method", r.method}, {"target", r.target}, {"headers", headers}, {"body", r.body}};
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace mock {
 // One request as it arrived, kept for inspection through the control API.
 struct RecordedRequest {
   std::string method;
-  std::string target;  // path with query, exactly as sent
+  std::string target;                                        // path with query, exactly as sent
   std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
   std::string body;
 };

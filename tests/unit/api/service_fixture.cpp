@@ -1,0 +1,37 @@
+#include "tests/unit/api/service_fixture.hpp"
+
+#include <strings.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "account/api_key.hpp"
+
+namespace varno::testing {
+
+void ServiceTest::store_key(const std::string& key) { ASSERT_TRUE(save_api_key(key).ok()); }
+
+Outcome ServiceTest::call(std::string_view name, const Json& args) {
+  std::mutex m;
+  std::condition_variable cv;
+  std::optional<Outcome> answer;
+  dispatcher.dispatch(name, args, [&](const Outcome& o) {
+    std::lock_guard g(m);
+    answer = o;
+    cv.notify_all();
+  });
+  std::unique_lock lock(m);
+  cv.wait(lock, [&] { return answer.has_value(); });
+  return *answer;
+}
+
+std::vector<std::string> header_values(const Json& request, std::string_view name) {
+  std::vector<std::string> values;
+  for (const auto& h : request.at("headers"))
+    if (strcasecmp(h[0].get<std::string>().c_str(), std::string(name).c_str()) == 0)
+      values.push_back(h[1].get<std::string>());
+  return values;
+}
+
+}  // namespace varno::testing
