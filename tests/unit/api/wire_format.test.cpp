@@ -17,8 +17,6 @@ struct WireCase {
   bool with_key = true;
 };
 
-void PrintTo(const WireCase& c, std::ostream* os) { *os << c.command << " " << c.args; }
-
 class WireFormat : public ServiceTest, public ::testing::WithParamInterface<WireCase> {};
 
 // What leaves the machine for each command: method, path with query, the headers that
