@@ -22,14 +22,6 @@ namespace {
 
 using A = ArgType;
 
-// Bodies that are not built yet answer this error rather than a fake success.
-Outcome not_implemented(std::string_view name) {
-  return Outcome::failure("not implemented: " + std::string(name));
-}
-
-#define VARNO_PENDING(name) \
-  [](const CommandArgs&, HostHandle&) { return not_implemented(name); }
-
 const std::vector<Command> kTable = {
     {"open_url", {{"url", A::String}}, Runs::Sync,
      [](const CommandArgs& a, HostHandle&) { return open_url(a.str("url")); }},

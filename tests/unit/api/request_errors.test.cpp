@@ -26,6 +26,8 @@ struct ErrorCase {
   const char* error;  // ORIGIN stands for the mock's origin
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 class ResponseErrors : public ServiceTest, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(ResponseErrors, AnswerTheErrorText) {

@@ -17,6 +17,8 @@ struct SummaryCase {
   const char* summary;  // expected, as JSON text
 };
 
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
+
 class VisibilitySummary : public ::testing::TestWithParam<SummaryCase> {};
 
 TEST_P(VisibilitySummary, Computes) {

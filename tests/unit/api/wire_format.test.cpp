@@ -17,6 +17,8 @@ struct WireCase {
   bool with_key = true;
 };
 
+void PrintTo(const WireCase& c, std::ostream* os) { *os << c.command << " " << c.args; }
+
 class WireFormat : public ServiceTest, public ::testing::WithParamInterface<WireCase> {};
 
 // What leaves the machine for each command: method, path with query, the headers that
@@ -133,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "GET",
                  "/api/auth/device/poll?code=AB%2FCD-12",
                  {},
-                 false}));
+                 false}),
+    [](const auto& info) {
+      return info.param.command + std::string("_") + std::to_string(info.index);
+    });
 
 // Unauthenticated requests work before any settings file exists.
 TEST_F(ServiceTest, SignInAndUpdateCheckNeedNoSettingsFile) {

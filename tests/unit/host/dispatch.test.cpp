@@ -20,8 +20,10 @@ class NullShell : public Shell {
 
 struct Fixture {
   // Bodies run for real: they see a temporary home and no program on PATH, so nothing
-  // lands in the user's files and no real port is cleared or terminal opened.
+  // lands in the user's files and no real port is cleared or terminal opened; service
+  // requests go to a loopback port where nothing listens.
   testing::TempHome home;
+  testing::ScopedEnv origin{"VARNO_SERVICE_ORIGIN", "http://127.0.0.1:1"};
   testing::TempDir no_programs;
   testing::ScopedEnv path{"PATH", no_programs.path().string()};
   ChannelState channel;
