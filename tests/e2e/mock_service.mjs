@@ -1,0 +1,51 @@
+// Starts tools/mock-service for a test and drives its control API.
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { bridgeBinary } from './rig.mjs';
+
+// VARNO_MOCK_SERVICE names the binary; otherwise the one built beside varno-bridge.
+export function mockServiceBinary() {
+  if (process.env.VARNO_MOCK_SERVICE) return process.env.VARNO_MOCK_SERVICE;
+  const found = path.resolve(path.dirname(bridgeBinary()), '../mock-service/mock-service');
+  if (!existsSync(found)) throw new Error(`mock-service not built (looked for ${found})`);
+  return found;
+}
+
+/**
+ * Starts the mock service on a free loopback port. `args` are its command-line options,
+ * e.g. ['--approve-after', '3'].
+ */
+export async function startMockService(args = []) {
+  const child = spawn(mockServiceBinary(), ['--port', '0', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const origin = await new Promise((resolve, reject) => {
+    exited.then((code) => reject(new Error(`mock-service exited (${code}):\n${stderr}`)));
+    createInterface({ input: child.stdout }).once('line', (line) => resolve(JSON.parse(line).url));
+  });
+
+  async function control(method, target, body) {
+    const response = await fetch(origin + target, {
+      method,
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    return response.json();
+  }
+
+  return {
+    origin,
+    // One rule object or an array of them; the newest matching rule answers.
+    script: (rules) => control('POST', '/__mock/script', rules),
+    // Recorded requests, oldest first: {method, target, headers, body}.
+    requests: () => control('GET', '/__mock/requests'),
+    reset: () => control('POST', '/__mock/reset'),
+    async close() {
+      child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
