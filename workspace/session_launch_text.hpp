@@ -18,8 +18,7 @@ std::string port_clearing_line(std::uint16_t port);
 // The line a terminal's shell runs: change to the folder and, only if that worked,
 // start the companion tool's chat channel on the port. `--` keeps a folder that begins
 // with "-" from being read as an option of cd.
-std::string session_launch_line(std::string_view folder, std::string_view tool,
-                                std::uint16_t port);
+std::string session_launch_line(std::string_view folder, std::string_view tool, std::uint16_t port);
 
 // The four-line AppleScript that opens a Terminal window running `launch_line`, for the
 // macOS backend: backslashes are doubled first, then double quotes escaped.

@@ -9,8 +9,7 @@ const std::vector<TerminalEmulator> kTerminalEmulators = {
     {"xfce4-terminal", "-x"},      {"xterm", "-e"},
 };
 
-std::vector<std::string> terminal_command(const TerminalEmulator& emulator,
-                                          std::string_view line) {
+std::vector<std::string> terminal_command(const TerminalEmulator& emulator, std::string_view line) {
   return {std::string(emulator.program), std::string(emulator.run_option), "sh", "-c",
           std::string(line)};
 }

@@ -24,7 +24,9 @@ std::optional<fs::path> find_claude() {
   std::stringstream dirs(path ? path : "");
   for (std::string dir; std::getline(dirs, dir, ':');) {
     fs::path candidate = fs::path(dir.empty() ? "." : dir) / "claude";
-    if (fs::is_regular_file(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
+    std::error_code unreadable;
+    if (fs::is_regular_file(candidate, unreadable) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
   }
   return std::nullopt;
 }

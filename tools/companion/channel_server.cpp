@@ -218,11 +218,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (!frame.contains("text") || !frame["text"].is_string()) return;
       if (chat_id_.empty())
         return send({{"type", "reply"},
-                     {"text", "No chat is open on this connection: send `session:create` or "
-                              "`session:join` first."}});
+                     {"text",
+                      "No chat is open on this connection: send `session:create` or "
+                      "`session:join` first."}});
       std::string text = frame["text"].get<std::string>();
-      log(name_ + " message for chat " + chat_id_ + " (" + std::to_string(text.size()) +
-          " bytes)");
+      log(name_ + " message for chat " + chat_id_ + " (" + std::to_string(text.size()) + " bytes)");
       server_.add_message(chat_id_, weak_from_this(), std::move(text));
     }
   }
@@ -313,7 +313,8 @@ int run_channel_server(const ServerOptions& options) {
   std::error_code ignored;
   log("chat channel on ws://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port()) +
       "/ws in " + std::filesystem::current_path(ignored).string() + ", " +
-      (options.claude ? "answering with " + options.claude->string() : "demo mode (no claude on PATH)"));
+      (options.claude ? "answering with " + options.claude->string()
+                      : "demo mode (no claude on PATH)"));
 
   Server server(io, options);
   accept_next(acceptor, server);

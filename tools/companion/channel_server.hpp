@@ -7,7 +7,7 @@
 namespace varno::companion {
 
 struct ServerOptions {
-  std::uint16_t port = 0;                      // 0 lets the system choose
+  std::uint16_t port = 0;                       // 0 lets the system choose
   std::optional<std::filesystem::path> claude;  // none: answer in demo mode
 };
 

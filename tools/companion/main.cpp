@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--no-browser") continue;
-    if (arg != "--port" || i + 1 == argc) return usage_error("unexpected argument " + std::string(arg));
+    if (arg != "--port" || i + 1 == argc)
+      return usage_error("unexpected argument " + std::string(arg));
     std::string_view value = argv[++i];
     auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), options.port);
     if (error != std::errc() || end != value.data() + value.size())

@@ -1,7 +1,7 @@
 #include "workspace/channel_session.hpp"
 
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -34,8 +34,8 @@ bool accepts(std::uint16_t port) { return check_channel_ready(port).value() == t
 
 // The process listening on the port, found the way the port clearing finds it.
 pid_t listener_of(std::uint16_t port) {
-  auto lsof = testing::run_process(
-      {"lsof", "-ti", "tcp:" + std::to_string(port), "-sTCP:LISTEN"}, "");
+  auto lsof =
+      testing::run_process({"lsof", "-ti", "tcp:" + std::to_string(port), "-sTCP:LISTEN"}, "");
   return lsof.out.empty() ? -1 : std::stoi(lsof.out);
 }
 
@@ -51,22 +51,24 @@ std::uint16_t state_port(ChannelState& state) {
   return state.port;
 }
 
+// Records its process id, then runs what follows `-e` with the output going to a log.
+constexpr const char* kRunningTerminal = R"sh(
+echo $$ >> "${0%/*}/terminal-pids"
+[ "$1" = -e ] || exit 64
+shift
+exec "$@" >> "${0%/*}/session.log" 2>&1 < /dev/null
+)sh";
+
 // A home folder whose path holds quotes, blanks and shell syntax, with the companion
 // installed as ~/.varno/bin/varno, and a stand-in x-terminal-emulator first on PATH that
 // runs its `-e` command the way a terminal would. Sessions are killed at the end.
 class ChannelSession : public ::testing::Test {
  protected:
   ChannelSession()
-      : home_(top_.path() / "home 'q' \"d\" $HOME `x` \\"),
-        home_env_("HOME", home_.string()) {
+      : home_(top_.path() / "home 'q' \"d\" $HOME `x` \\"), home_env_("HOME", home_.string()) {
     fs::create_directories(home_ / ".varno/bin");
     fs::create_symlink(VARNO_COMPANION_BIN, home_ / ".varno/bin/varno");
-    testing::write_script(bin_.path() / "x-terminal-emulator",
-                          "echo $$ >> '" + pids_file().string() + "'\n"
-                          "[ \"$1\" = -e ] || exit 64\n"
-                          "shift\n"
-                          "exec \"$@\" >> '" + (bin_.path() / "session.log").string() +
-                              "' 2>&1 < /dev/null\n");
+    testing::write_script(bin_.path() / "x-terminal-emulator", kRunningTerminal);
   }
 
   ~ChannelSession() override {
@@ -82,7 +84,8 @@ class ChannelSession : public ::testing::Test {
     EXPECT_TRUE(started.ok()) << started.error();
     EXPECT_EQ(started.value(), port);
     EXPECT_TRUE(eventually([&] { return accepts(port); }))
-        << "session log:\n" << read_file(bin_.path() / "session.log");
+        << "session log:\n"
+        << read_file(bin_.path() / "session.log");
     return listener_of(port);
   }
 
@@ -154,9 +157,9 @@ TEST_F(ChannelSession, ASecondStartOnThePortKillsTheFirstServerButNotItsClients)
 
   // A process with a connection to the first server: it must survive the clearing.
   const fs::path connected = top_.path() / "connected";
-  Spawned client = spawn_detached(
-      {"bash", "-c", "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port) + " && touch '" +
-                         connected.string() + "' && exec sleep 60"});
+  Spawned client = spawn_detached({"bash", "-c",
+                                   "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port) +
+                                       " && touch '" + connected.string() + "' && exec sleep 60"});
   ASSERT_TRUE(client) << client.error;
   ASSERT_TRUE(eventually([&] { return fs::exists(connected); }));
 
@@ -178,8 +181,8 @@ TEST_F(ChannelSession, ASecondStartOnThePortKillsTheFirstServerButNotItsClients)
 TEST_F(ChannelSession, WithoutTheCompanionStillClearsThePortAndPausesThenFails) {
   fs::remove(home_ / ".varno/bin/varno");
   const std::uint16_t port = testing::free_loopback_port();
-  Spawned old_server = spawn_detached({VARNO_COMPANION_BIN, "claude", "--port",
-                                       std::to_string(port), "--no-browser"});
+  Spawned old_server = spawn_detached(
+      {VARNO_COMPANION_BIN, "claude", "--port", std::to_string(port), "--no-browser"});
   ASSERT_TRUE(old_server);
   ASSERT_TRUE(eventually([&] { return accepts(port); }));
 
@@ -195,7 +198,13 @@ TEST_F(ChannelSession, WithoutTheCompanionStillClearsThePortAndPausesThenFails) 
   EXPECT_EQ(state_port(state_), 8787);
 }
 
-// A stand-in terminal that only records how it was called, one NUL-ended word each.
+// A stand-in terminal that only records how it was called, one NUL-ended word each. It
+// uses shell built-ins only, so it works with nothing else on PATH.
+constexpr const char* kRecordingTerminal = R"sh(
+printf '%s\0' "$0" "$@" > "${0%/*}/record"
+: > "${0%/*}/record.done"
+)sh";
+
 class RecordedTerminal : public ::testing::Test {
  protected:
   RecordedTerminal() {
@@ -204,9 +213,7 @@ class RecordedTerminal : public ::testing::Test {
   }
 
   void install(const std::string& emulator) {
-    testing::write_script(bin_.path() / emulator,
-                          "printf '%s\\0' \"$0\" \"$@\" > '" + record().string() + "'\n"
-                          ": > '" + record().string() + ".done'\n");
+    testing::write_script(bin_.path() / emulator, kRecordingTerminal);
   }
 
   fs::path record() const { return bin_.path() / "record"; }
@@ -230,18 +237,19 @@ class RecordedTerminal : public ::testing::Test {
 TEST_F(RecordedTerminal, UsesTheFirstEmulatorOnPathWithItsOwnRunOption) {
   // PATH holds the stand-ins only, so the port-clearing shell cannot start: that is ignored.
   testing::ScopedEnv path("PATH", bin_.path().string());
-  const std::vector<std::pair<std::string, std::string>> order = {
-      {"xterm", "-e"}, {"xfce4-terminal", "-x"}, {"konsole", "-e"},
-      {"gnome-terminal", "--"}, {"x-terminal-emulator", "-e"}};
+  const std::vector<std::pair<std::string, std::string>> order = {{"xterm", "-e"},
+                                                                  {"xfce4-terminal", "-x"},
+                                                                  {"konsole", "-e"},
+                                                                  {"gnome-terminal", "--"},
+                                                                  {"x-terminal-emulator", "-e"}};
   for (const auto& [emulator, option] : order) {
     install(emulator);  // each one installed is earlier in the preference order
     fs::remove(record().string() + ".done");
     Outcome started = start_channel_session(state_, 8800, "/srv/site");
     ASSERT_TRUE(started.ok()) << started.error();
-    EXPECT_EQ(recorded(), (std::vector<std::string>{
-                              emulator, option, "sh", "-c",
-                              "cd -- '/srv/site' && '" + tool() +
-                                  "' claude --port 8800 --no-browser"}));
+    EXPECT_EQ(recorded(), (std::vector<std::string>{emulator, option, "sh", "-c",
+                                                    "cd -- '/srv/site' && '" + tool() +
+                                                        "' claude --port 8800 --no-browser"}));
   }
 }
 

@@ -233,10 +233,14 @@ TEST_F(CompanionWithClaude, ASlowAnswerInOneChatDoesNotHoldUpAnother) {
 }
 
 TEST(CompanionCommandLine, RejectsAnythingButTheClaudeSubCommandWithAPort) {
-  for (std::vector<std::string> argv : std::vector<std::vector<std::string>>{
-           {"serve"}, {"claude"}, {"claude", "--port"}, {"claude", "--port", "65536"},
-           {"claude", "--port", "8787x"}, {"claude", "--port", "-1"},
-           {"claude", "--port", "1", "--verbose"}}) {
+  for (std::vector<std::string> argv :
+       std::vector<std::vector<std::string>>{{"serve"},
+                                             {"claude"},
+                                             {"claude", "--port"},
+                                             {"claude", "--port", "65536"},
+                                             {"claude", "--port", "8787x"},
+                                             {"claude", "--port", "-1"},
+                                             {"claude", "--port", "1", "--verbose"}}) {
     argv.insert(argv.begin(), VARNO_COMPANION_BIN);
     auto result = testing::run_process(argv, "");
     EXPECT_EQ(result.exit_code, 2) << argv[1];
