@@ -5,11 +5,11 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { pendingChatCommands, startChatRig } from './chat_rig.mjs';
+import { startChatRig } from './chat_rig.mjs';
 
 const START_TIMEOUT = 20000;
 
-describe('chat with the companion stand-in', { timeout: 180000, skip: pendingChatCommands() ?? false }, () => {
+describe('chat with the companion stand-in', { timeout: 180000 }, () => {
   let chat;
   let page;
   const input = () => page.locator('#chat-input');

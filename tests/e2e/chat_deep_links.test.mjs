@@ -2,7 +2,7 @@
 // ones arriving while it runs. Each ends with its command line in the input once the chat exists.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { pendingChatCommands, startChatRig } from './chat_rig.mjs';
+import { startChatRig } from './chat_rig.mjs';
 
 const READY_TIMEOUT = 25000;
 
@@ -10,7 +10,7 @@ async function waitForInput(page, value) {
   await page.waitForFunction((v) => document.getElementById('chat-input').value === v, value, { timeout: READY_TIMEOUT });
 }
 
-describe('deep links', { timeout: 120000, skip: pendingChatCommands() ?? false }, () => {
+describe('deep links', { timeout: 120000 }, () => {
   let chat;
   let page;
   before(async () => {

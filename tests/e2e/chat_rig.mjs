@@ -2,7 +2,7 @@
 // the companion stand-in installed as ~/.varno/bin/varno, a `claude` stub that answers every
 // message with a table and a code block, and a terminal stub that runs the session line the way
 // a terminal window would (in its own process group, ended by close()).
-import { spawn, spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdir, readFile, symlink, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -42,18 +42,6 @@ async function startMockService() {
 
 // Host commands the chat needs that still answer "not implemented", named in one text (or null).
 // Lets these tests land before every host part has.
-export function pendingChatCommands() {
-  // Only harmless calls: starting a session would clear a port that something else may use.
-  const probes = [['list_websites', {}], ['check_channel_ready', { port: 1 }], ['take_pending_deep_links', {}]];
-  const input = probes.map(([cmd, args]) => JSON.stringify({ id: cmd, cmd, args })).join('\n') + '\n';
-  const env = { ...process.env, HOME: '/nonexistent-home', VARNO_SERVICE_ORIGIN: 'http://127.0.0.1:9' };
-  const out = spawnSync(bridgeBinary(), ['--stdio'], { input, env, encoding: 'utf8', timeout: 15000 }).stdout || '';
-  const pending = out.split('\n').filter(Boolean).map((line) => JSON.parse(line))
-    .filter((answer) => typeof answer.err === 'string' && answer.err.startsWith('not implemented'))
-    .map((answer) => answer.id);
-  return pending.length ? `host commands not built yet: ${pending.join(', ')}` : null;
-}
-
 export async function startChatRig(options = {}) {
   const mock = await startMockService();
   const rig = await startRig({
