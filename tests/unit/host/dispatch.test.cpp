@@ -51,7 +51,7 @@ struct Fixture {
 bool is_argument_error(const Outcome& o, std::string_view key, std::string_view command) {
   return !o.ok() && o.error().find(std::string(key)) != std::string::npos &&
          o.error().find(std::string(command)) != std::string::npos &&
-         o.error().find("not implemented") == std::string::npos;
+         o.error().starts_with("invalid args");
 }
 
 TEST(CommandTable, HasTheThirtyOneCommandsOnceEach) {
@@ -89,8 +89,8 @@ struct ArgCase {
   const char* bad_key;  // nullptr when the arguments are acceptable
 };
 
-// Acceptable arguments reach the body, which for unbuilt commands answers
-// "not implemented"; rejected ones never do.
+// Acceptable arguments reach the body (whose own answer does not matter here);
+// rejected ones are answered by the dispatcher with an error naming key and command.
 const ArgCase kArgCases[] = {
     {"check_channel_ready", R"({"port": 8787})", nullptr},
     {"check_channel_ready", R"({"port": 0})", nullptr},
@@ -161,28 +161,6 @@ TEST(Dispatch, ExtraKeysAndMissingArgumentObjectAreTolerated) {
   EXPECT_TRUE(f.call("get_app_version", Json{{"unexpected", 1}}).ok());
   EXPECT_TRUE(f.call("get_app_version", Json()).ok());
   EXPECT_FALSE(f.call("get_app_version", Json::array()).ok());
-}
-
-TEST(Dispatch, UnbuiltBodiesSayNotImplementedNeverSuccess) {
-  Fixture f;
-  for (const auto& c : command_table()) {
-    if (c.name == "open_url" || c.name == "get_app_version") continue;
-    // Minimal valid arguments for each declared key.
-    Json args = Json::object();
-    for (const auto& spec : c.args) {
-      switch (spec.type) {
-        case ArgType::String: args[std::string(spec.key)] = "x"; break;
-        case ArgType::Port: args[std::string(spec.key)] = 1; break;
-        case ArgType::Int64: args[std::string(spec.key)] = 0; break;
-        case ArgType::StringArray: args[std::string(spec.key)] = Json::array(); break;
-        case ArgType::Any: args[std::string(spec.key)] = nullptr; break;
-      }
-    }
-    Outcome o = f.call(c.name, args);
-    if (!o.ok() && o.error().starts_with("not implemented")) {
-      EXPECT_EQ(o.error(), "not implemented: " + std::string(c.name));
-    }
-  }
 }
 
 // An asynchronous body that waits until told to finish, to control completion order.
