@@ -57,8 +57,12 @@ function navigate(screen) {
   if (!target.classList.contains('active')) document.querySelector('.main-content').scrollTop = 0;
   for (const el of document.querySelectorAll('.content-screen, .nav-item')) el.classList.remove('active');
   target.classList.add('active');
+  for (const el of document.querySelectorAll('.nav-item')) el.removeAttribute('aria-current');
   const item = document.querySelector('.nav-item[data-screen="' + screen + '"]');
-  if (item) item.classList.add('active');
+  if (item) {
+    item.classList.add('active');
+    item.setAttribute('aria-current', 'page');
+  }
   if (screen === 'chat') startChannelIfNeeded();
 }
 
@@ -77,6 +81,44 @@ function toast(message, isError) {
   el.style.background = isError ? 'var(--bad)' : 'var(--ink)';
   el.classList.remove('hidden');
   setTimeout(() => el.classList.add('hidden'), 3000);
+  announce(String(message), isError);
+}
+
+// Reads a message out without moving focus: errors interrupt, anything else waits its turn. A new
+// node each time, so that the same message twice is read twice. The toast itself is hidden from
+// assistive technology, which hears it here.
+function announce(message, urgent) {
+  const line = document.createElement('div');
+  line.textContent = message;
+  byId(urgent ? 'announce-assertive' : 'announce-polite').replaceChildren(line);
+}
+
+// Status lines are live regions; an error among them is read out at once.
+function setStatus(el, text, isError) {
+  el.setAttribute('aria-live', isError ? 'assertive' : 'polite');
+  el.textContent = text;
+}
+
+// Ties an error to the field of the action that failed: it is read with the field (and the field
+// marked invalid) until the field is edited.
+function flagField(field, message) {
+  const noteId = field.id + '-error';
+  let note = byId(noteId);
+  if (!note) {
+    note = document.createElement('span');
+    note.id = noteId;
+    note.className = 'visually-hidden';
+    field.after(note);
+  }
+  note.textContent = message;
+  field.setAttribute('aria-invalid', 'true');
+  field.setAttribute('aria-describedby', noteId);
+  const clear = () => {
+    field.removeAttribute('aria-invalid');
+    field.removeAttribute('aria-describedby');
+    note.textContent = '';
+  };
+  field.addEventListener('input', clear, { once: true });
 }
 
 function openUrl(url) {
@@ -144,7 +186,8 @@ async function checkForUpdates(currentVersion) {
   try {
     const result = await invoke('check_for_updates');
     if (!result || result.updateAvailable !== true) return;
-    const badge = document.createElement('span');
+    const badge = document.createElement('button');
+    badge.type = 'button';
     badge.className = 'update-badge';
     badge.textContent = '⬆ v' + textOf(result.version);
     badge.addEventListener('click', () => openServicePath('/en/products/varno-desktop'));
@@ -170,7 +213,7 @@ function updateSetupState(status) {
     byId('step-apikey').classList.add('done');
     byId('btn-signin').classList.add('hidden');
     byId('check-apikey').classList.remove('hidden');
-    byId('auth-status-text').textContent = 'Connected';
+    setStatus(byId('auth-status-text'), 'Connected');
   }
 
   byId('btn-continue').disabled = !(claudeInstalled && keyConfigured);
@@ -215,12 +258,12 @@ async function startDeviceAuth() {
   try {
     device = await invoke('create_device_code');
   } catch (_) {
-    statusText.textContent = 'Could not connect to Varno. Use manual API key below.';
+    setStatus(statusText, 'Could not connect to Varno. Use manual API key below.', true);
     resetSignInButton();
     return;
   }
   if (!device || !device.code) {
-    statusText.textContent = 'Could not create auth code. Use manual API key below.';
+    setStatus(statusText, 'Could not create auth code. Use manual API key below.', true);
     resetSignInButton();
     return;
   }
@@ -233,7 +276,7 @@ async function startDeviceAuth() {
   codeBox.classList.remove('hidden');
   openUrl(verifyUrl);
   button.textContent = 'Waiting...';
-  statusText.textContent = 'Approve in your browser...';
+  setStatus(statusText, 'Approve in your browser...');
 
   try {
     for (let attempt = 0; attempt < SIGNIN_POLL_LIMIT; attempt++) {
@@ -252,16 +295,16 @@ async function startDeviceAuth() {
         return;
       }
       if (poll && poll.status === 'expired') {
-        statusText.textContent = 'Code expired. Try again.';
+        setStatus(statusText, 'Code expired. Try again.', true);
         codeBox.classList.add('hidden');
         resetSignInButton();
         return;
       }
     }
-    statusText.textContent = 'Timed out. Try again.';
+    setStatus(statusText, 'Timed out. Try again.', true);
     resetSignInButton();
   } catch (err) {
-    statusText.textContent = 'Failed: ' + errorText(err);
+    setStatus(statusText, 'Failed: ' + errorText(err), true);
     resetSignInButton();
   }
 }
@@ -275,6 +318,7 @@ async function saveApiKey() {
     toast('API key saved');
   } catch (err) {
     toast('Failed: ' + errorText(err), true);
+    flagField(byId('api-key-input'), 'Failed: ' + errorText(err));
   }
 }
 
@@ -331,12 +375,12 @@ function switchWebsite(id) {
 
 function openOnboarding() {
   openServicePath('/dashboard');
-  byId('onboard-status').textContent = 'Complete the setup in your browser, then click "I\'m done, continue"';
+  setStatus(byId('onboard-status'), 'Complete the setup in your browser, then click "I\'m done, continue"');
 }
 
 async function checkOnboardingDone() {
   const statusLine = byId('onboard-status');
-  statusLine.textContent = 'Checking...';
+  setStatus(statusLine, 'Checking...');
   try {
     const result = await invoke('list_websites');
     if (result && Array.isArray(result.data) && result.data.length > 0) {
@@ -347,12 +391,12 @@ async function checkOnboardingDone() {
       loadSettings();
       hideLoading();
     } else if (result && result.error) {
-      statusLine.textContent = textOf(result.error) + '. Make sure your API key has the right permissions.';
+      setStatus(statusLine, textOf(result.error) + '. Make sure your API key has the right permissions.', true);
     } else {
-      statusLine.textContent = 'No website found yet. Add one on ' + serviceHost() + '/dashboard first.';
+      setStatus(statusLine, 'No website found yet. Add one on ' + serviceHost() + '/dashboard first.');
     }
   } catch (err) {
-    statusLine.textContent = 'Could not connect: ' + errorText(err);
+    setStatus(statusLine, 'Could not connect: ' + errorText(err), true);
   }
 }
 
@@ -376,7 +420,7 @@ async function logout() {
   const signIn = byId('btn-signin');
   signIn.classList.remove('hidden');
   resetSignInButton();
-  byId('auth-status-text').textContent = 'Connect to your account';
+  setStatus(byId('auth-status-text'), 'Connect to your account');
   byId('device-code-display').classList.add('hidden');
   byId('btn-continue').disabled = true;
 
@@ -529,8 +573,8 @@ function showChatPanel(id) {
   }
 }
 
-function setChatStatus(text) {
-  byId('chat-loading-status').textContent = text;
+function setChatStatus(text, isError) {
+  setStatus(byId('chat-loading-status'), text, isError);
 }
 
 function chatSocketOpen() {
@@ -580,7 +624,7 @@ async function runChannelStart(dir, generation) {
   try {
     port = await invoke('start_channel_session', { port: requested, workingDir: dir });
   } catch (err) {
-    if (!stale()) setChatStatus('Failed: ' + errorText(err));
+    if (!stale()) setChatStatus('Failed: ' + errorText(err), true);
     return;
   }
   if (stale()) return;
@@ -601,7 +645,7 @@ async function runChannelStart(dir, generation) {
     if (!ready) setChatStatus('Almost ready...');
   }
   if (!ready) {
-    setChatStatus('Could not connect. Try clicking "New chat" to retry.');
+    setChatStatus('Could not connect. Try clicking "New chat" to retry.', true);
     return;
   }
   setChatStatus('Opening WebSocket...');
@@ -630,7 +674,7 @@ function openChatSocket(port, attempt, generation, settle) {
     if (ws !== chatWs) return;
     console.info('[ws] error, attempt', attempt);
     if (attempt >= SOCKET_ATTEMPT_LIMIT) {
-      setChatStatus('Connection failed. Click "New chat" to retry.');
+      setChatStatus('Connection failed. Click "New chat" to retry.', true);
       settle();
       return;
     }
@@ -713,7 +757,11 @@ function typingIndicator() {
   const indicator = element('div', 'typing-indicator');
   const dots = element('div', 'typing-bubbles');
   for (let i = 0; i < 3; i++) dots.append(element('span', 'typing-dot'));
-  indicator.append(senderLine('typing-sender'), dots);
+  const sender = senderLine('typing-sender');
+  // The conversation log reads this one line instead of the picture.
+  sender.setAttribute('aria-hidden', 'true');
+  dots.setAttribute('aria-hidden', 'true');
+  indicator.append(sender, dots, element('span', 'visually-hidden', 'Varno is writing a reply'));
   return indicator;
 }
 
@@ -827,10 +875,16 @@ function matchingSkills(content) {
 
 function closeCmdDropdown() {
   byId('cmd-dropdown').classList.remove('visible');
+  const input = byId('chat-input');
+  input.setAttribute('aria-expanded', 'false');
+  input.removeAttribute('aria-activedescendant');
 }
 
-function cmdRow(skill) {
+function cmdRow(skill, index) {
   const row = element('div', 'cmd-item');
+  row.id = 'cmd-option-' + index;
+  row.setAttribute('role', 'option');
+  row.setAttribute('aria-selected', 'false');
   const name = element('div', 'cmd-name', skill.cmd);
   if (skill.args) name.append(element('span', 'cmd-args', skill.args));
   row.append(name, element('div', 'cmd-desc', skill.desc));
@@ -851,6 +905,9 @@ function handleChatInput() {
   }
   byId('cmd-dropdown-items').replaceChildren(...cmdShown.map(cmdRow));
   byId('cmd-dropdown').classList.add('visible');
+  const input = byId('chat-input');
+  input.setAttribute('aria-expanded', 'true');
+  input.removeAttribute('aria-activedescendant');
 }
 
 function selectCmd(cmd, args) {
@@ -864,7 +921,14 @@ function selectCmd(cmd, args) {
 
 function markSelectedCmd() {
   const rows = byId('cmd-dropdown-items').children;
-  for (let i = 0; i < rows.length; i++) rows[i].classList.toggle('selected', i === cmdSelectedIndex);
+  for (let i = 0; i < rows.length; i++) {
+    rows[i].classList.toggle('selected', i === cmdSelectedIndex);
+    rows[i].setAttribute('aria-selected', String(i === cmdSelectedIndex));
+  }
+  const row = rows[cmdSelectedIndex];
+  if (!row) return;
+  byId('chat-input').setAttribute('aria-activedescendant', row.id);
+  row.scrollIntoView({ block: 'nearest' });
 }
 
 function pickShownCmd(index) {
@@ -1212,7 +1276,9 @@ async function loadAccountInfo() {
   } catch (err) {
     console.error('Account info error:', err);
     account.classList.remove('brand-preview');
-    account.replaceChildren(emptyState('Could not load account info'));
+    const failed = emptyState('Could not load account info');
+    failed.classList.add('error-text');
+    account.replaceChildren(failed);
     return;
   }
   const data = result && result.data;
@@ -1276,12 +1342,15 @@ async function addCustomSkill() {
   const content = promptField.value.trim();
   if (!name || !content) {
     toast('Name and prompt required', true);
+    if (!name) flagField(nameField, 'Name and prompt required');
+    if (!content) flagField(promptField, 'Name and prompt required');
     return;
   }
   try {
     await invoke('save_custom_skill', { name, content });
   } catch (err) {
     toast('Failed: ' + errorText(err), true);
+    flagField(nameField, 'Failed: ' + errorText(err));
     return;
   }
   nameField.value = '';
@@ -1296,6 +1365,7 @@ async function loadBrandPreview() {
   const preview = byId('brand-preview');
   let rows = null;
   let message;
+  let failed = false;
   try {
     const result = await invoke('get_brand_context_from_api', { websiteId });
     const brand = result && result.data !== undefined && result.data !== null ? result.data : result;
@@ -1303,11 +1373,12 @@ async function loadBrandPreview() {
     else message = 'No brand context configured. Set it up in your Varno dashboard.';
   } catch (_) {
     message = 'Could not load brand context';
+    failed = true;
   }
   // A slower answer for a website that is no longer chosen must not overwrite the current one.
   if (websiteId !== currentWebsiteId) return;
   if (rows) preview.replaceChildren(...previewRows(rows));
-  else preview.replaceChildren(element('div', 'brand-preview-empty', message));
+  else preview.replaceChildren(element('div', 'brand-preview-empty' + (failed ? ' error-text' : ''), message));
 }
 
 function joinedOrDash(values) {
@@ -1337,6 +1408,7 @@ async function saveClaudeMd() {
     toast('Claude config saved');
   } catch (err) {
     toast('Failed: ' + errorText(err), true);
+    flagField(byId('setting-claude-md'), 'Failed: ' + errorText(err));
   }
 }
 
@@ -1348,6 +1420,7 @@ async function updateApiKey() {
     toast('API key updated');
   } catch (err) {
     toast('Failed: ' + errorText(err), true);
+    flagField(byId('setting-api-key'), 'Failed: ' + errorText(err));
   }
 }
 

@@ -16,6 +16,7 @@ class FakeElement {
     this.value = '';
     this.disabled = false;
     this.listeners = {};
+    this.attributes = {};
     this.scrollTop = 0;
     this.scrollHeight = 24;
     const classes = this.classes;
@@ -61,7 +62,16 @@ class FakeElement {
   dispatchEvent(event) {
     for (const handler of this.listeners[event.type] || []) handler(event);
   }
-  setAttribute() {}
+  setAttribute(name, value) {
+    this.attributes[name] = String(value);
+  }
+  getAttribute(name) {
+    return name in this.attributes ? this.attributes[name] : null;
+  }
+  removeAttribute(name) {
+    delete this.attributes[name];
+  }
+  scrollIntoView() {}
   focus() {
     this.ownerFocus(this);
   }
@@ -93,6 +103,8 @@ const CHAT_TREE = [
   ['btn-send', 'button', 'composer-inner', []],
   ['website-select', 'select', 'body', []],
   ['toast', 'div', 'body', ['hidden']],
+  ['announce-polite', 'div', 'body', []],
+  ['announce-assertive', 'div', 'body', []],
 ];
 
 function fakeDocument() {
