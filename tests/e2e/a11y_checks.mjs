@@ -41,6 +41,9 @@ export async function seriousAxeFindings(page) {
   const hasAxe = await page.evaluate(() => typeof window.axe !== 'undefined');
   if (!hasAxe) await page.addScriptTag({ content: await axeSource });
   return page.evaluate(async (acceptedFindings) => {
+    // Colours caught halfway through a hover or focus transition are not the page's colours.
+    const transitions = document.getAnimations().filter((a) => a instanceof CSSTransition);
+    await Promise.all(transitions.map((a) => a.finished.catch(() => {})));
     const result = await window.axe.run(document, { resultTypes: ['violations'] });
     const accepted = (rule, target) => {
       const el = document.querySelector(target[target.length - 1]);

@@ -5,7 +5,7 @@ import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { assertNoSeriousAxeFindings } from './a11y_checks.mjs';
-import { pendingChatCommands, startChatRig } from './chat_rig.mjs';
+import { startChatRig } from './chat_rig.mjs';
 import { startRig } from './rig.mjs';
 
 // A closed port: every service call fails at once.
@@ -105,7 +105,7 @@ describe('onboarding screen', { timeout: 60000 }, () => {
   });
 });
 
-describe('main app', { timeout: 180000, skip: pendingChatCommands() ?? false }, () => {
+describe('main app', { timeout: 180000 }, () => {
   let chat;
   let page;
   before(async () => {

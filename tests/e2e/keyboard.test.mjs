@@ -5,9 +5,9 @@ import { rm } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { tabTo } from './a11y_checks.mjs';
-import { pendingChatCommands, startChatRig } from './chat_rig.mjs';
+import { startChatRig } from './chat_rig.mjs';
 
-describe('keyboard only', { timeout: 180000, skip: pendingChatCommands() ?? false }, () => {
+describe('keyboard only', { timeout: 180000 }, () => {
   let chat;
   let page;
   const press = (key) => page.keyboard.press(key);
