@@ -16,8 +16,8 @@ bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && 
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 bool is_special_scheme(std::string_view scheme) {
-  constexpr std::array<std::string_view, 6> kSpecial = {"ftp", "file", "http", "https", "ws",
-                                                        "wss"};
+  constexpr std::array<std::string_view, 6> kSpecial = {"ftp",   "file", "http",
+                                                        "https", "ws",   "wss"};
   for (auto special : kSpecial)
     if (scheme == special) return true;
   return false;
@@ -69,7 +69,8 @@ bool parse_authority(Input authority, Url& url) {
     Input userinfo = authority.substr(0, at);
     std::size_t colon = userinfo.find(':');
     url.username = encode(userinfo.substr(0, colon), EncodeSet::Userinfo);
-    if (colon != Input::npos) url.password = encode(userinfo.substr(colon + 1), EncodeSet::Userinfo);
+    if (colon != Input::npos)
+      url.password = encode(userinfo.substr(colon + 1), EncodeSet::Userinfo);
     authority = authority.substr(at + 1);
     if (authority.empty()) return false;
   }
@@ -130,8 +131,9 @@ std::optional<Url> parse_url(std::string_view raw) {
 
   if (input.empty() || !is_ascii_alpha(input[0])) return std::nullopt;
   std::size_t colon = 1;
-  while (colon < input.size() && (is_ascii_alpha(input[colon]) || is_ascii_digit(input[colon]) ||
-                                  input[colon] == '+' || input[colon] == '-' || input[colon] == '.'))
+  while (colon < input.size() &&
+         (is_ascii_alpha(input[colon]) || is_ascii_digit(input[colon]) || input[colon] == '+' ||
+          input[colon] == '-' || input[colon] == '.'))
     ++colon;
   if (colon == input.size() || input[colon] != ':') return std::nullopt;
   Url url;

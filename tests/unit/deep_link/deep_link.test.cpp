@@ -1,8 +1,9 @@
+#include "host/deep_link.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "host/deep_link.hpp"
 #include "tests/unit/deep_link/recording_shell.hpp"
 
 namespace varno {
@@ -56,18 +57,18 @@ std::vector<LinkCase> link_cases() {
        "varno://generate-article?a=1&&b=2"},
       {"varno://g?q=a%2Bb+c", payload("g", {{"q", "a+b c"}}, "varno://g?q=a%2Bb+c"),
        "varno://g?q=a%2Bb+c"},
-      {"varno://g?=x&a==b&%zz=%", payload("g", {{"", "x"}, {"a", "=b"}, {"%zz", "%"}},
-                                          "varno://g?=x&a==b&%zz=%"),
+      {"varno://g?=x&a==b&%zz=%",
+       payload("g", {{"", "x"}, {"a", "=b"}, {"%zz", "%"}}, "varno://g?=x&a==b&%zz=%"),
        "varno://g?=x&a==b&%zz=%"},
       // Percent-escapes in the host are kept as they are; in the query they are decoded.
-      {"varno://gen%2Darticle?k=%C3%BC", payload("gen%2Darticle", {{"k", "\u00fc"}},
-                                                 "varno://gen%2Darticle?k=%C3%BC"),
+      {"varno://gen%2Darticle?k=%C3%BC",
+       payload("gen%2Darticle", {{"k", "\u00fc"}}, "varno://gen%2Darticle?k=%C3%BC"),
        "varno://gen%2Darticle?k=%C3%BC"},
       {"varno://g?k=%FF%C3%28", payload("g", {{"k", "\ufffd\ufffd("}}, "varno://g?k=%FF%C3%28"),
        "varno://g?k=%FF%C3%28"},
       // Raw non-ASCII and even invalid UTF-8 in the input are percent-encoded.
-      {"varno://\u00e9t\u00e9?k=\xff", payload("%C3%A9t%C3%A9", {{"k", "\ufffd"}},
-                                              "varno://\u00e9t\u00e9?k=\xff"),
+      {"varno://\u00e9t\u00e9?k=\xff",
+       payload("%C3%A9t%C3%A9", {{"k", "\ufffd"}}, "varno://\u00e9t\u00e9?k=\xff"),
        "varno://%C3%A9t%C3%A9?k=%EF%BF%BD"},
       // Surrounding blanks and controls go, tabs and newlines anywhere.
       {" \x01varno://g\t?a=\n1 \x1f", payload("g", {{"a", "1"}}, " \x01varno://g\t?a=\n1 \x1f"),
@@ -137,8 +138,8 @@ TEST(DeepLinkQueue, SignalsAndRaisesAfterStoringEachAcceptedLink) {
 TEST(DeepLinkQueue, DrainAnswersEveryLinkInOrderOnceAndDuplicatesStay) {
   IntakeFixture f;
   EXPECT_EQ(take_pending_deep_links(f.links), Json::array());
-  intake_links(f.host, {"varno://first", "not a url", "https://x/", "varno://second?n=2",
-                        "varno://first"});
+  intake_links(f.host,
+               {"varno://first", "not a url", "https://x/", "varno://second?n=2", "varno://first"});
   Json first = payload("first", kNone, "varno://first");
   EXPECT_EQ(take_pending_deep_links(f.links),
             Json::array({first, payload("second", {{"n", "2"}}, "varno://second?n=2"), first}));

@@ -24,6 +24,7 @@ struct Slot {
   Pieces odd;
 };
 
+// clang-format off
 const std::vector<Slot> kSlots = {
     {{""}, {" ", "\t", "\x01", "\n ", "\x1f"}},
     {{"varno", "VARNO", "Varno"},
@@ -37,7 +38,7 @@ const std::vector<Slot> kSlots = {
      {"", "a%2Fb", "a%zz", "a%", "\xc3\xbc", "\xe6\x97\xa5\xe6\x9c\xac", "[::1]",
       "[1:2:3:4:5:6:7:8]", "[::1.2.3.4]", "[1::2:0:0:0]", "[0:0:1:0:0:0:0:1]", "[::", "[g::]",
       "[1:2:3:4:5:6:7:8:9]", "[::1.2.3]", "[::01.2.3.4]", "[::256.1.1.1]", "[FFFF::]", "a b",
-      "a<b", "a>b", "a^b", "a|b", "a{b}", "a\x7f", "a\x01" "b", std::string("a\0b", 3), "a.b",
+      "a<b", "a>b", "a^b", "a|b", "a{b}", "a\x7f", "a\001b", std::string("a\0b", 3), "a.b",
       "a!$&'()*+,;=b", "a\"b", "a`b", "%41", "a[b", "a]b", "a\\b", "a@b", "\xef\xbf\xbd",
       "\xf0\x9f\x98\x80"}},
     {{""}, {":", ":0", ":80", ":0080", ":65535", ":65536", ":99999999999999999999", ":8a", ":-1",
@@ -56,6 +57,7 @@ const Pieces kNoise = {"\t", "\n", "\r", " ", "\x01", std::string(1, '\0'), "#",
                        ":", "@", "[", "]", "%", "%2", "+", "&", "=", "\xc3\xbc", "\x7f",
                        "\xef\xbf\xbd", "\xf0\x9f\x98\x80", "\\", "^", "|", "<", "{", ".",
                        "%C3", "%80", "%e2%82", "%F0%9F", "%ED%9F%BF", "%F4%90%80%80", "%2e"};
+// clang-format on
 
 class Generator {
  public:
@@ -169,8 +171,8 @@ TEST(UrlDifferential, AgreesWithNodeOnGeneratedLinks) {
   std::size_t mismatches = 0, accepted = 0, node_faults = 0;
   for (std::size_t i = 0; i < links.size(); ++i) {
     auto found = differences(links[i], answers[i], node_faults);
-    accepted += !answers[i].is_null() && answers[i]["protocol"] == "varno:" &&
-                answers[i]["hostname"] != "";
+    accepted +=
+        !answers[i].is_null() && answers[i]["protocol"] == "varno:" && answers[i]["hostname"] != "";
     if (found.empty()) continue;
     if (++mismatches <= 20) {
       std::string report = "input " + json_text(links[i]);
