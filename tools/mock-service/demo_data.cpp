@@ -11,6 +11,12 @@ using Json = nlohmann::json;
 
 namespace {
 
+// Fixed text: nothing of the request is echoed into it.
+constexpr const char* kDeviceApprovalPage =
+    "<!doctype html><html><head><title>Varno demo sign-in</title></head><body>"
+    "<h1>Varno demo sign-in</h1><p>This demo approves the device code by itself after a few "
+    "seconds. Go back to the application; you can close this tab.</p></body></html>";
+
 constexpr const char* kWebsites = R"([
   {"id": "w1", "companyName": "Acme", "name": "Acme Robotics", "url": "https://acme.example"},
   {"id": "w2", "name": "Globex Blog", "url": "https://globex.example"},
@@ -136,6 +142,12 @@ Reply DemoData::answer(const RecordedRequest& request) {
   if (method == "POST" && path == "/api/auth/device") {
     const std::string* host = header(request, "Host");
     return create_device_code("http://" + (host ? *host : std::string("127.0.0.1")));
+  }
+  if (method == "GET" && path == "/auth/device") {
+    // The page the application opens in the browser for a device sign-in.
+    Reply reply{.status = 200, .headers = {{"Content-Type", "text/html; charset=utf-8"}},
+                .body = kDeviceApprovalPage};
+    return reply;
   }
   if (method == "GET" && path == "/api/auth/device/poll")
     return poll_device_code(query_value(query, "code"));
