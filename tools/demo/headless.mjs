@@ -54,7 +54,9 @@ try {
   console.log(JSON.stringify(result));
   if (result.entered) {
     const id = await findWindow(app.child.pid);
-    await sleep(1000); // let the last paint land
+    // On top of the chat's terminal window, then the last paint lands.
+    await x11('xdotool', 'windowactivate', '--sync', id);
+    await sleep(1000);
     await x11('import', '-window', id, screenshot);
     console.log(`main screen reached; screenshot: ${screenshot}`);
     status = 0;
