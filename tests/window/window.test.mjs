@@ -169,6 +169,26 @@ describe('the application window', () => {
     await closeWindow(first, id);
   });
 
+  test('a link from a later launch brings a minimised window back, focused', async (t) => {
+    const app = launch({ home });
+    t.after(() => stop(app));
+    const id = await findWindow(app.child.pid);
+    const hidden = async () => /_NET_WM_STATE_HIDDEN/.test(await windowProperty(id, '_NET_WM_STATE'));
+    await x11('xdotool', 'windowminimize', '--sync', id);
+    await waitFor('the window minimised', hidden);
+
+    const second = spawnSync(bin, ['varno://generate-article?query=x'], {
+      env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data') },
+      timeout: 20000,
+    });
+    assert.equal(second.status, 0, String(second.stderr));
+    await waitFor('the window back', async () => !(await hidden()));
+    await waitFor('the window focused', async () =>
+      (await x11('xdotool', 'getactivewindow')).trim() === id,
+    );
+    await closeWindow(app, id);
+  });
+
   test('native dialogs answer the page', async (t) => {
     const script = `(async () => {
       const report = (r) => fetch(${JSON.stringify(reporter.url)}, { method: 'POST', body: JSON.stringify(r) });
