@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -38,9 +39,19 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Prints one figure, and hands it to bench/run's summary when VARNO_BENCH_FIGURES names a file.
 void report(const char* what, long calls, double seconds) {
   std::printf("%-48s %10ld calls in %.2f s = %12.0f calls/s (%.2f us each)\n", what, calls, seconds,
               calls / seconds, seconds * 1e6 / calls);
+  if (const char* path = std::getenv("VARNO_BENCH_FIGURES")) {
+    Json figure = {{"name", std::string("dispatch, ") + what},
+                   {"value", calls / seconds},
+                   {"unit", "calls/s"},
+                   {"reference", nullptr},
+                   {"goal", nullptr},
+                   {"lowerIsBetter", false}};
+    std::ofstream(path, std::ios::app) << json_text(figure) << '\n';
+  }
 }
 
 void sync_calls(Host& host, double budget) {

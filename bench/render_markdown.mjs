@@ -2,6 +2,7 @@
 // backtracking patterns. Usage: node bench/render_markdown.mjs
 import { performance } from 'node:perf_hooks';
 import { loadApp } from '../tests/page/load_app.mjs';
+import { recordFigure } from './figures.mjs';
 
 const { renderMarkdown } = loadApp();
 const MB = 1 << 20;
@@ -67,10 +68,17 @@ function time(text) {
 
 console.log(`renderMarkdown, node ${process.version}, median and worst of 5 runs after a warm-up`);
 for (let i = 0; i < 20; i++) renderMarkdown(typicalReply(20 * 1024));
+let slowest = { name: '', median: 0 };
 for (const [name, text] of INPUTS) {
   const { median, worst, length } = time(text);
   console.log(`${name.padEnd(40)} ${median.toFixed(1).padStart(8)} ms  (worst ${worst.toFixed(1)} ms, ${length} chars out)`);
+  if (text.length === 20 * 1024) {
+    recordFigure({ name: `renderMarkdown (node), ${name}`, value: median, unit: 'ms', goal: { value: 5 } });
+  } else if (median > slowest.median) {
+    slowest = { name, median };
+  }
 }
+recordFigure({ name: `renderMarkdown (node), slowest 1 MB: ${slowest.name}`, value: slowest.median, unit: 'ms', goal: { value: 500 } });
 
 // Why links are scanned by hand: the plain pattern on brackets without closers, on small sizes (it grows with the square).
 const plainLinks = /\[([^\]]+)\]\(([^)]+)\)/g;

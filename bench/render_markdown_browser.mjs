@@ -3,6 +3,7 @@
 // Usage: node bench/render_markdown_browser.mjs   (needs tests/e2e's npm packages installed)
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { recordFigure } from './figures.mjs';
 
 const require = createRequire(new URL('../tests/e2e/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -29,6 +30,7 @@ const page = await browser.newPage();
 await page.setContent('<div class="message claude"><div id="md" class="md-content"></div></div>');
 await page.addScriptTag({ content: markdownSection });
 console.log(`Chromium ${browser.version()}: renderMarkdown, then innerHTML; median of 3 runs`);
+let slowest = { name: '', render: 0 };
 for (const [name, unit, size] of CASES) {
   const figures = await page.evaluate(([unit, size]) => {
     const typical = '## Summary\n\nCited **12 times** by *four* engines, see [report](https://e.com).\n\n| A | B |\n|---|---|\n| 1 | 2 |\n\n- `item`\n> quote\n```js\nx = 1\n```\n';
@@ -49,5 +51,11 @@ for (const [name, unit, size] of CASES) {
   }, [unit, size]);
   const [render, insert, elements] = figures;
   console.log(`${name.padEnd(28)} render ${render.toFixed(1).padStart(7)} ms   insert ${insert.toFixed(1).padStart(7)} ms   ${elements} elements`);
+  if (unit === 'typical') {
+    recordFigure({ name: `renderMarkdown (Chromium), ${name}`, value: render, unit: 'ms', goal: { value: 5 } });
+  } else if (render > slowest.render) {
+    slowest = { name, render };
+  }
 }
+recordFigure({ name: `renderMarkdown (Chromium), slowest 1 MB: ${slowest.name}`, value: slowest.render, unit: 'ms', goal: { value: 500 } });
 await browser.close();

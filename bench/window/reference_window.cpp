@@ -1,7 +1,8 @@
 // The smallest WebKitGTK program that shows the embedded page the way the application
 // does (its own origin, served from the embedded files): the yardstick for the
 // application's start-up time and memory. VARNO_WINDOW_TEST_SCRIPT runs after the page,
-// as in the application.
+// as in the application. The "echo" script-message handler answers each message with
+// itself: the raw WebKit round trip that the application's bridge builds on.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -10,6 +11,16 @@
 #include <sstream>
 
 #include "host/shell/gtk/page_scheme.hpp"
+
+namespace {
+
+gboolean on_echo(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                 gpointer) {
+  webkit_script_message_reply_return_value(reply, message);
+  return TRUE;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
@@ -26,6 +37,9 @@ int main(int argc, char** argv) {
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
+  g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(on_echo),
+                   nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", nullptr);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", content, nullptr));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

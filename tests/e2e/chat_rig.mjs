@@ -40,9 +40,8 @@ async function startMockService() {
   return { url: JSON.parse(line).url, close: () => child.kill() };
 }
 
-// Host commands the chat needs that still answer "not implemented", named in one text (or null).
-// Lets these tests land before every host part has.
-export async function startChatRig(options = {}) {
+// `options` go to startRig; its `stubs` are added to (or replace) the two above.
+export async function startChatRig({ stubs = {}, ...options } = {}) {
   const mock = await startMockService();
   const rig = await startRig({
     serviceOrigin: mock.url,
@@ -51,6 +50,7 @@ export async function startChatRig(options = {}) {
       // The reply comes a little later so that the typing indicator can be seen.
       claude: `sleep 0.4\ncat <<'REPLY'\n${CLAUDE_REPLY}\nREPLY`,
       'x-terminal-emulator': 'echo $$ >> "$HOME/terminal-groups"\nshift\nexec "$@" </dev/null >>"$HOME/terminal.log" 2>&1',
+      ...stubs,
     },
     ...options,
   });
@@ -65,6 +65,7 @@ export async function startChatRig(options = {}) {
   return {
     rig,
     page: rig.page,
+    mockUrl: mock.url,
     // Sessions the host started, one terminal window each.
     sessionsStarted: async () => (await rig.calls('x-terminal-emulator')).length,
     async close() {

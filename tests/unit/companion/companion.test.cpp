@@ -185,10 +185,11 @@ TEST(CompanionOrigin, AllowsOnlyTheAppPageLoopbackPagesAndNonBrowsers) {
 }
 
 // A stand-in claude that shows where and how it was called. "fail" makes it fail; "wait"
-// makes it wait until the file `go` appears in its folder.
+// makes it wait until the file `go` appears in its folder; "sockets" counts the sockets it holds.
 constexpr const char* kClaudeStub = R"sh(
 for a in "$@"; do last="$a"; done
 if [ "$last" = fail ]; then echo "partial output"; exit 3; fi
+if [ "$last" = sockets ]; then echo "sockets: $(ls -l /proc/$$/fd | grep -c socket:)"; exit 0; fi
 if [ "$last" = wait ]; then while [ ! -e go ]; do sleep 0.02; done; fi
 printf 'in %s:' "$(pwd)"
 for a in "$@"; do printf ' [%s]' "$a"; done
@@ -230,6 +231,13 @@ TEST_F(CompanionWithClaude, ASlowAnswerInOneChatDoesNotHoldUpAnother) {
   std::ofstream(folder_.path() / "go").put('\n');
   json reply = slow.client->receive();
   EXPECT_NE(reply["text"].get<std::string>().find("[wait]"), std::string::npos);
+}
+
+// Were the chat's sockets inherited, a page connection would outlive a killed companion for
+// as long as Claude Code runs.
+TEST_F(CompanionWithClaude, ClaudeHoldsNoneOfTheChatSockets) {
+  OpenChat chat = open_chat(companion_.port());
+  EXPECT_EQ(ask(*chat.client, "sockets"), "sockets: 0");
 }
 
 TEST(CompanionCommandLine, RejectsAnythingButTheClaudeSubCommandWithAPort) {
