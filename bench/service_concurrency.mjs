@@ -2,7 +2,7 @@
 // service, each answered after a 50 ms delay: the time until all have answered, against the
 // time one takes alone. Usage: node bench/service_concurrency.mjs BUILD_DIR
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -27,6 +27,8 @@ await fetch(`${url}/__mock/script`, {
 });
 
 const home = mkdtempSync(path.join(tmpdir(), 'varno-bench-'));
+mkdirSync(path.join(home, '.varno'));
+writeFileSync(path.join(home, '.varno/config'), 'api_key = "vrn_bench_key"\n');
 const bridge = start(path.join(build, 'tools/varno-bridge/varno-bridge'), ['--stdio'], {
   HOME: home,
   VARNO_SERVICE_ORIGIN: url,
