@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -56,6 +57,7 @@ TEST(KeyFileUnderKill, HoldsTheOldOrTheNewKeyWhole) {
 
   std::optional<int> stored;  // the key the file must hold at least
   int next = 0, id = 0, rounds = 0, new_key_landed = 0;
+  std::chrono::microseconds save_time = 4ms;  // measured on each acknowledged save
   // At least 30 rounds however slow the machine, more while time allows.
   const auto deadline = std::chrono::steady_clock::now() + 4s;
   while (rounds < 30 || (rounds < 300 && std::chrono::steady_clock::now() < deadline)) {
@@ -63,14 +65,17 @@ TEST(KeyFileUnderKill, HoldsTheOldOrTheNewKeyWhole) {
     testing::LineChild bridge({VARNO_BRIDGE_BIN, "--stdio"});
     // A few whole saves, each answered before the next is sent...
     for (int n = std::uniform_int_distribution<int>(0, 3)(random); n > 0; --n) {
+      const auto sent = std::chrono::steady_clock::now();
       bridge.send(save_line(++id, next));
       ASSERT_TRUE(acknowledged(bridge, id)) << "save of key " << next;
+      save_time = std::chrono::duration_cast<std::chrono::microseconds>(
+          std::chrono::steady_clock::now() - sent);
       stored = next++;
     }
-    // ...then one more, cut off at a random moment.
+    // ...then one more, cut off at a random moment of about the time a save takes.
     bridge.send(save_line(++id, next));
     std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<int>(0, 4000)(random)));
+        std::uniform_int_distribution<std::int64_t>(0, save_time.count() * 3 / 2)(random)));
     bridge.kill_now();
 
     std::optional<std::string> content = read_if_present(config);
@@ -85,7 +90,9 @@ TEST(KeyFileUnderKill, HoldsTheOldOrTheNewKeyWhole) {
     } else {
       ASSERT_FALSE(content) << "round " << rounds << ": a file before any save completed";
     }
-    if (content) ASSERT_EQ(testing::mode_of(config), 0600u);
+    if (content) {
+      ASSERT_EQ(testing::mode_of(config), 0600u);
+    }
     ++next;
   }
   size_t leftovers = 0;
