@@ -41,18 +41,24 @@ std::optional<std::string> key_from_text(std::string_view text) {
 
 }  // namespace
 
+ApiKeyLookup read_api_key_from_text(std::string_view bytes) {
+  if (!is_valid_utf8(bytes)) return {std::nullopt, std::string(kNoConfigError)};
+  if (auto key = key_from_text(bytes)) return {std::move(key), {}};
+  return {std::nullopt, std::string(kKeyNotFoundError)};
+}
+
+std::string api_key_file_text(const std::string& key) { return "api_key = \"" + key + "\"\n"; }
+
 ApiKeyLookup get_api_key() {
   std::optional<std::string> text = read_utf8_file(settings_folder() / "config");
   if (!text) return {std::nullopt, std::string(kNoConfigError)};
-  if (auto key = key_from_text(*text)) return {std::move(key), {}};
-  return {std::nullopt, std::string(kKeyNotFoundError)};
+  return read_api_key_from_text(*text);
 }
 
 Outcome save_api_key(const std::string& key) {
   std::filesystem::path folder = settings_folder();
   if (FsError error = create_folders(folder)) return Outcome::failure(*error);
-  std::string content = "api_key = \"" + key + "\"\n";
-  if (FsError error = write_private_file_atomically(folder / "config", content))
+  if (FsError error = write_private_file_atomically(folder / "config", api_key_file_text(key)))
     return Outcome::failure(*error);
   return Outcome::success();
 }

@@ -22,6 +22,12 @@ struct ApiKeyLookup {
 // Reads ~/.varno/config afresh on every call; blocking file work, call it off the UI thread.
 ApiKeyLookup get_api_key();
 
+// What get_api_key answers for a settings file holding `bytes`.
+ApiKeyLookup read_api_key_from_text(std::string_view bytes);
+
+// The settings file save_api_key writes for `key`.
+std::string api_key_file_text(const std::string& key);
+
 // Stores `key` verbatim as the one line `api_key = "<key>"` in ~/.varno/config, owner
 // read/write only. Answers null, or the file-system error text (never the key).
 Outcome save_api_key(const std::string& key);

@@ -39,7 +39,19 @@ std::string_view first_line(std::string_view text) {
   return line;
 }
 
-std::string skill_label(std::string_view content, const std::string& name) {
+Json skill_entry(const fs::path& folder, std::string_view file_name) {
+  std::string_view name = file_name;
+  while (name.ends_with(kEnding)) name.remove_suffix(kEnding.size());
+  fs::path path = folder / file_name;
+  std::string content = read_utf8_file(path).value_or("");
+  return Json{{"label", skill_label(content, name)},
+              {"name", std::string(name)},
+              {"path", utf8_lossy(path.string())}};
+}
+
+}  // namespace
+
+std::string skill_label(std::string_view content, std::string_view name) {
   std::string_view line = first_line(content);
   while (line.starts_with('#')) line.remove_prefix(1);
   std::string label(trim_white_space(line));
@@ -49,18 +61,6 @@ std::string skill_label(std::string_view content, const std::string& name) {
     if (c == '-') c = ' ';
   return label;
 }
-
-Json skill_entry(const fs::path& folder, std::string_view file_name) {
-  std::string_view name = file_name;
-  while (name.ends_with(kEnding)) name.remove_suffix(kEnding.size());
-  fs::path path = folder / file_name;
-  std::string content = read_utf8_file(path).value_or("");
-  return Json{{"label", skill_label(content, std::string(name))},
-              {"name", std::string(name)},
-              {"path", utf8_lossy(path.string())}};
-}
-
-}  // namespace
 
 Outcome list_custom_skills() {
   fs::path folder = skill_folder();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "host/outcome.hpp"
 
@@ -9,6 +10,11 @@ namespace varno {
 // The Markdown files of ~/.varno/skills as [{"label","name","path"}], in the order the
 // folder lists them; an empty array when the folder does not exist.
 Outcome list_custom_skills();
+
+// The label shown for a skill: the first line of its file without leading '#' signs and
+// surrounding White_Space, or, when that leaves nothing, its name with '-' read as a blank.
+// `content` must be well-formed UTF-8.
+std::string skill_label(std::string_view content, std::string_view name);
 
 // Writes `content` to ~/.varno/skills/<name>.md, replacing any earlier file.
 Outcome save_custom_skill(const std::string& name, const std::string& content);
