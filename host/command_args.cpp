@@ -56,25 +56,25 @@ std::optional<CommandArgs::Value> convert(ArgType type, const Json& v) {
 }  // namespace
 
 std::variant<CommandArgs, std::string> convert_args(std::string_view command,
-                                                    const std::vector<ArgSpec>& specs,
+                                                    const std::vector<ArgSpec>& declared_args,
                                                     const Json& args) {
   CommandArgs out;
   if (!args.is_null() && !args.is_object())
     return "invalid args for command " + std::string(command) + ": expected an object";
-  for (const auto& spec : specs) {
-    const bool present = args.is_object() && args.contains(spec.key);
-    const Json& value = present ? args.at(std::string(spec.key)) : Json();
+  for (const auto& arg : declared_args) {
+    const bool present = args.is_object() && args.contains(arg.key);
+    const Json& value = present ? args.at(std::string(arg.key)) : Json();
     // "Any" takes null as a value; for every other type null means "not given".
-    if (!present || (value.is_null() && spec.type != ArgType::Any)) {
-      if (spec.optional) continue;
-      return "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) +
-             "`: command " + std::string(command) + " missing required key " + std::string(spec.key);
+    if (!present || (value.is_null() && arg.type != ArgType::Any)) {
+      if (arg.optional) continue;
+      return "invalid args `" + std::string(arg.key) + "` for command `" + std::string(command) +
+             "`: command " + std::string(command) + " missing required key " + std::string(arg.key);
     }
-    auto converted = convert(spec.type, value);
+    auto converted = convert(arg.type, value);
     if (!converted)
-      return "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) +
-             "`: expected " + std::string(type_name(spec.type)) + ", got " + value.dump();
-    out.set(spec.key, std::move(*converted));
+      return "invalid args `" + std::string(arg.key) + "` for command `" + std::string(command) +
+             "`: expected " + std::string(type_name(arg.type)) + ", got " + value.dump();
+    out.set(arg.key, std::move(*converted));
   }
   return out;
 }

@@ -50,7 +50,7 @@ class CommandArgs {
 // Converts the page's argument object for a command; on failure answers the error
 // text, which names the key and the command.
 std::variant<CommandArgs, std::string> convert_args(std::string_view command,
-                                                    const std::vector<ArgSpec>& specs,
+                                                    const std::vector<ArgSpec>& declared_args,
                                                     const Json& args);
 
 }  // namespace varno

@@ -31,28 +31,28 @@ bool accepts(ArgType type, const Json& v) {
   return false;
 }
 
-const Json* given(const Json& args, const ArgSpec& spec) {
+const Json* given(const Json& args, const ArgSpec& declared) {
   if (!args.is_object()) return nullptr;
-  auto it = args.find(std::string(spec.key));
-  if (it == args.end() || (it->is_null() && spec.type != ArgType::Any)) return nullptr;
+  auto it = args.find(std::string(declared.key));
+  if (it == args.end() || (it->is_null() && declared.type != ArgType::Any)) return nullptr;
   return &*it;
 }
 
 // The converted value is the given one, unchanged.
-void check_value(const CommandArgs& out, const ArgSpec& spec, const Json& v) {
-  switch (spec.type) {
-    case ArgType::String: FUZZ_CHECK(out.str(spec.key) == v.get<std::string>()); break;
-    case ArgType::Port: FUZZ_CHECK(Json(out.port(spec.key)) == v); break;
-    case ArgType::Int64: FUZZ_CHECK(Json(out.int64(spec.key)) == v); break;
-    case ArgType::StringArray: FUZZ_CHECK(Json(out.strings(spec.key)) == v); break;
-    case ArgType::Any: FUZZ_CHECK(out.any(spec.key) == v); break;
+void check_value(const CommandArgs& out, const ArgSpec& declared, const Json& v) {
+  switch (declared.type) {
+    case ArgType::String: FUZZ_CHECK(out.str(declared.key) == v.get<std::string>()); break;
+    case ArgType::Port: FUZZ_CHECK(Json(out.port(declared.key)) == v); break;
+    case ArgType::Int64: FUZZ_CHECK(Json(out.int64(declared.key)) == v); break;
+    case ArgType::StringArray: FUZZ_CHECK(Json(out.strings(declared.key)) == v); break;
+    case ArgType::Any: FUZZ_CHECK(out.any(declared.key) == v); break;
   }
 }
 
-void check_absent(const CommandArgs& out, const ArgSpec& spec) {
-  FUZZ_CHECK(spec.optional);
-  if (spec.type == ArgType::String) FUZZ_CHECK(!out.opt_str(spec.key));
-  if (spec.type == ArgType::Port) FUZZ_CHECK(!out.opt_port(spec.key));
+void check_absent(const CommandArgs& out, const ArgSpec& declared) {
+  FUZZ_CHECK(declared.optional);
+  if (declared.type == ArgType::String) FUZZ_CHECK(!out.opt_str(declared.key));
+  if (declared.type == ArgType::Port) FUZZ_CHECK(!out.opt_port(declared.key));
 }
 
 bool contains(const std::string& text, std::string_view part) {
@@ -61,9 +61,9 @@ bool contains(const std::string& text, std::string_view part) {
 
 void check_conversion(const Command& command, const Json& args) {
   bool expected = args.is_null() || args.is_object();
-  for (const ArgSpec& spec : command.args) {
-    const Json* v = given(args, spec);
-    if (!(v ? accepts(spec.type, *v) : spec.optional)) expected = false;
+  for (const ArgSpec& declared : command.args) {
+    const Json* v = given(args, declared);
+    if (!(v ? accepts(declared.type, *v) : declared.optional)) expected = false;
   }
   auto converted = convert_args(command.name, command.args, args);
   if (const auto* error = std::get_if<std::string>(&converted)) {
@@ -73,11 +73,11 @@ void check_conversion(const Command& command, const Json& args) {
   }
   FUZZ_CHECK(expected);
   const auto& out = std::get<CommandArgs>(converted);
-  for (const ArgSpec& spec : command.args) {
-    if (const Json* v = given(args, spec))
-      check_value(out, spec, *v);
+  for (const ArgSpec& declared : command.args) {
+    if (const Json* v = given(args, declared))
+      check_value(out, declared, *v);
     else
-      check_absent(out, spec);
+      check_absent(out, declared);
   }
 }
 
