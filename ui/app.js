@@ -688,6 +688,8 @@ function openChatSocket(port, attempt, generation, settle) {
     if (ws !== chatWs) return;
     console.info('[ws] closed');
     channelStarted = false;
+    // No reply can come on a closed socket: the conversation looks as after any other close.
+    removeTypingIndicators();
     setChatBusy(false);
   };
   ws.onmessage = (event) => {
@@ -721,7 +723,7 @@ function handleChatFrame(data) {
     showChatPanel('chat-ui');
     if (messages.length > 0) ui.classList.remove('centered');
   } else if (frame.type === 'reply') {
-    for (const indicator of document.querySelectorAll('.typing-indicator')) indicator.remove();
+    removeTypingIndicators();
     appendChatBubble(frame.text, 'assistant');
     setChatBusy(false);
   }
@@ -763,6 +765,10 @@ function typingIndicator() {
   dots.setAttribute('aria-hidden', 'true');
   indicator.append(sender, dots, element('span', 'visually-hidden', 'Varno is writing a reply'));
   return indicator;
+}
+
+function removeTypingIndicators() {
+  for (const indicator of document.querySelectorAll('.typing-indicator')) indicator.remove();
 }
 
 function appendChatBubble(text, kind) {
@@ -834,7 +840,10 @@ function resetChatOnSignOut() {
 
 function bindChatEvents() {
   const input = byId('chat-input');
-  input.addEventListener('input', handleChatInput);
+  input.addEventListener('input', () => {
+    fitInputHeight(input);
+    handleChatInput();
+  });
   input.addEventListener('keydown', handleChatKey);
 }
 
@@ -856,7 +865,6 @@ const SKILLS = [
   { cmd: '/apply-comments', desc: 'Apply feedback comments on articles', args: '[articleId]' },
   { cmd: '/loop', desc: 'Run a command on a recurring interval', args: '<interval> <command>' },
 ];
-const INPUT_MAX_HEIGHT_PX = 120;
 const PREFILL_CHECK_MS = 500;
 const PREFILL_CHECK_LIMIT = 60; // 30000 ms
 const NOT_CONNECTED_TEXT = 'Chat is not connected — your message was kept';
@@ -914,6 +922,7 @@ function selectCmd(cmd, args) {
   closeCmdDropdown();
   const input = byId('chat-input');
   input.value = cmd + ' ' + (args || '');
+  fitInputHeight(input);
   input.focus();
   const hintStart = args ? cmd.length + 1 : input.value.length;
   input.setSelectionRange(hintStart, input.value.length);
@@ -936,9 +945,11 @@ function pickShownCmd(index) {
   if (skill) selectCmd(skill.cmd, skill.args);
 }
 
+// The input is as high as its text, between the min-height and max-height of its style. Called
+// after every change of the value: on `input` events, and where the page sets the value itself.
 function fitInputHeight(input) {
   input.style.height = 'auto';
-  input.style.height = Math.min(input.scrollHeight, INPUT_MAX_HEIGHT_PX) + 'px';
+  input.style.height = input.scrollHeight + 'px';
 }
 
 function handleChatKey(event) {
@@ -975,7 +986,6 @@ function handleChatKey(event) {
     event.preventDefault();
     sendChatFromInput();
   }
-  fitInputHeight(event.target);
 }
 
 // Empties the input only once the message has gone out: text typed while no chat is open stays.
@@ -988,7 +998,7 @@ function sendChatFromInput() {
     return;
   }
   input.value = '';
-  input.style.height = 'auto';
+  fitInputHeight(input);
   handleChatInput();
 }
 
@@ -1245,6 +1255,18 @@ function shortDate(text) {
   return Number.isNaN(date.getTime()) ? textOf(text) : date.toLocaleDateString();
 }
 
+// Orders texts as their UTF-8 bytes compare (that is, by code point), the order in which the host
+// writes object members. Object.keys lists integer-like names first, and comparing UTF-16 units
+// would put characters above U+FFFF before those from U+E000 to U+FFFF.
+function compareUtf8(a, b) {
+  const x = Array.from(a, (c) => c.codePointAt(0));
+  const y = Array.from(b, (c) => c.codePointAt(0));
+  for (let i = 0; i < x.length && i < y.length; i++) {
+    if (x[i] !== y[i]) return x[i] - y[i];
+  }
+  return x.length - y.length;
+}
+
 async function loadSettings() {
   loadAccountInfo();
   loadCustomSkills();
@@ -1258,7 +1280,7 @@ async function loadSettings() {
   try {
     const result = await invoke('get_mcp_servers');
     const servers = result && result.mcpServers && typeof result.mcpServers === 'object' ? result.mcpServers : {};
-    const names = Object.keys(servers);
+    const names = Object.keys(servers).sort(compareUtf8);
     const list = byId('mcp-servers-list');
     if (names.length === 0) list.replaceChildren(emptyState('No MCP servers configured'));
     else list.replaceChildren(...names.map((name) => listItem(name, textOf(servers[name] && servers[name].command))));

@@ -77,14 +77,45 @@ describe('chat with the companion stand-in', { timeout: 180000 }, () => {
     assert.equal(await input().evaluate((el) => el.value.slice(el.selectionStart)), '<url>');
   });
 
-  test('Shift+Enter adds lines and the input grows up to 120px', async () => {
-    await input().fill('');
-    for (let i = 0; i < 8; i++) await input().press('Shift+Enter');
-    await input().press('x');
-    assert.equal((await input().inputValue()).split('\n').length, 9);
-    const height = await input().evaluate((el) => el.getBoundingClientRect().height);
-    assert.ok(height > 60 && height <= 120, `height ${height}`);
-    await input().fill('');
+  test('the input follows its text: typed, pasted and cleared, up to its highest', async () => {
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    const paste = async (text) => {
+      await page.evaluate((t) => navigator.clipboard.writeText(t), text);
+      await input().press('Control+V');
+    };
+    const box = () => input().evaluate((el) => {
+      const style = getComputedStyle(el);
+      return {
+        height: el.getBoundingClientRect().height,
+        hidden: el.scrollHeight - el.clientHeight, // text below the visible part
+        lineHeight: parseFloat(style.lineHeight),
+        padding: parseFloat(style.paddingTop) + parseFloat(style.paddingBottom),
+        maxHeight: parseFloat(style.maxHeight),
+      };
+    });
+    // [what, how the text changes, lines shown (0: as high as it may be)]
+    const steps = [
+      ['empty', () => input().fill(''), 1],
+      ['one typed line', () => input().pressSequentially('abc'), 1],
+      ['Shift+Enter', () => input().press('Shift+Enter'), 2],
+      ['a second Shift+Enter', () => input().press('Shift+Enter'), 3],
+      ['Backspace', () => input().press('Backspace'), 2],
+      ['three pasted lines', () => paste('one\ntwo\nthree'), 4],
+      ['cleared', () => input().fill(''), 1],
+      ['a long pasted text', () => paste('visibility '.repeat(200)), 0],
+      ['cleared again', () => input().fill(''), 1],
+    ];
+    for (const [what, change, lines] of steps) {
+      await change();
+      const now = await box();
+      if (lines === 0) {
+        assert.equal(now.height, now.maxHeight, what);
+        assert.ok(now.hidden > 0, `${what}: scrolls`);
+      } else {
+        assert.equal(now.height, now.padding + lines * now.lineHeight, what);
+        assert.equal(now.hidden, 0, `${what}: all text shown`);
+      }
+    }
   });
 
   test('a round trip shows the typing indicator, then the rendered reply', async () => {

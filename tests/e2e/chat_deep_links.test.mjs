@@ -51,6 +51,22 @@ describe('deep links', { timeout: 120000 }, () => {
     assert.equal(await page.locator('#website-select').inputValue(), 'w3');
   });
 
+  test('a prefilled text longer than a line is shown whole', async () => {
+    const query = 'how do buyers compare warehouse software '.repeat(4).trim();
+    await chat.rig.feedDeepLink(`varno://generate-article?query=${encodeURIComponent(query)}`);
+    await waitForInput(page, `/generate-article query="${query}"`);
+    const { height, hidden, oneLine } = await page.locator('#chat-input').evaluate((el) => {
+      const style = getComputedStyle(el);
+      return {
+        height: el.getBoundingClientRect().height,
+        hidden: el.scrollHeight - el.clientHeight,
+        oneLine: parseFloat(style.lineHeight) + parseFloat(style.paddingTop) + parseFloat(style.paddingBottom),
+      };
+    });
+    assert.ok(height > oneLine, `height ${height}`);
+    assert.equal(hidden, 0);
+  });
+
   test('links that come in quick succession are all handled, the last one wins the input', async () => {
     await chat.rig.feedDeepLink('varno://unknown-action?websiteId=w1');
     await chat.rig.feedDeepLink('varno://rewrite-page');

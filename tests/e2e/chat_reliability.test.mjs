@@ -45,7 +45,7 @@ describe('the companion killed in the middle of a reply', { timeout: 120000 }, (
     await chat?.close();
   });
 
-  test('the page shows the closed chat and keeps what the user types', async () => {
+  test('the page shows the closed chat without the typing indicator and keeps what the user types', async () => {
     await input().fill('STALL please');
     await input().press('Enter');
     await page.locator('.typing-indicator').waitFor();
@@ -56,12 +56,16 @@ describe('the companion killed in the middle of a reply', { timeout: 120000 }, (
 
     // The host's companion is gone, but `claude` still runs: the socket must close anyway.
     await page.waitForFunction(() => !channelStarted, null, { timeout: 10000 });
+    // The reply that will never come is no longer announced; the question stays.
+    assert.equal(await page.locator('.typing-indicator').count(), 0);
+    assert.deepEqual(await page.locator('.message').allTextContents(), ['STALL please']);
     assert.ok(await page.locator('#btn-send').isEnabled());
     await input().fill('still here');
     await input().press('Enter');
     assert.equal(await input().inputValue(), 'still here');
     assert.match(await page.locator('#toast').textContent(), /not connected/);
     assert.equal(await page.locator('.message.claude').count(), 0);
+    await chat.rig.screenshot('chat-companion-killed');
   });
 
   test('"New chat" starts a fresh session that answers', async () => {

@@ -38,6 +38,7 @@ describe('settings and help', { timeout: 300000 }, () => {
         '.claude/CLAUDE.md': CRLF_INSTRUCTIONS,
         '.claude/mcp.json': JSON.stringify({ mcpServers: {
           zeta: { command: 'zeta-server' }, alpha: { command: 'npx <b>alpha</b>' }, beta: { args: [] },
+          'é': { command: 'e' }, 2: { command: 'two' }, 10: { command: 'ten' },
         } }),
       },
     });
@@ -136,9 +137,9 @@ describe('settings and help', { timeout: 300000 }, () => {
     }
   });
 
-  test('servers are listed in key order, markup in a command shown as text', async () => {
+  test('servers are listed in the host\'s byte order of names, markup in a command shown as text', async () => {
     assert.deepEqual((await listRows(page, '#mcp-servers-list')).map(({ name, detail }) => [name, detail]),
-      [['alpha', 'npx <b>alpha</b>'], ['beta', ''], ['zeta', 'zeta-server']]);
+      [['10', 'ten'], ['2', 'two'], ['alpha', 'npx <b>alpha</b>'], ['beta', ''], ['zeta', 'zeta-server'], ['é', 'e']]);
   });
 
   test('the API key is replaced trimmed and the field keeps its text', async () => {

@@ -1,6 +1,6 @@
-// Just enough of a document, a clock, a host bridge and WebSockets to drive the chat client in
-// node: the chat screen's elements, timers advanced by hand, host commands answered by the test,
-// and sockets opened, failed and fed frames by the test.
+// Just enough of a document, a clock, a host bridge and WebSockets to drive the chat client and
+// the settings lists in node: the chat and settings screens' elements, timers advanced by hand,
+// host commands answered by the test, and sockets opened, failed and fed frames by the test.
 import { loadApp, memoryStorage } from './load_app.mjs';
 
 class FakeElement {
@@ -105,6 +105,12 @@ const CHAT_TREE = [
   ['toast', 'div', 'body', ['hidden']],
   ['announce-polite', 'div', 'body', []],
   ['announce-assertive', 'div', 'body', []],
+  // The settings screen's lists and editor.
+  ['account-info', 'div', 'body', []],
+  ['devices-list', 'div', 'body', []],
+  ['skills-list', 'div', 'body', []],
+  ['setting-claude-md', 'textarea', 'body', []],
+  ['mcp-servers-list', 'div', 'body', []],
 ];
 
 function fakeDocument() {
