@@ -92,7 +92,8 @@ describe('setup screen', { timeout: 300000 }, () => {
   test('a key pasted by hand is stored trimmed; with Claude Code present "Get Started" opens', async () => {
     await withSession({ claude: true }, async ({ rig, page }) => {
       await waitForScreen(page, 'setup-screen');
-      assert.equal((await stepState(page)).claudeStatus, 'Installed and ready');
+      // The setup screen shows from the first paint, before the setup check has answered.
+      await waitForText(page, '#claude-status-text', 'Installed and ready');
       await page.click('summary');
       await page.fill('#api-key-input', '  vrn_pasted_key  ');
       await page.click('.manual-key button');
