@@ -14,7 +14,6 @@ const end = source.indexOf('// =================================================
 const markdownSection = source.slice(start, end);
 
 const CASES = [
-  ['typical reply, 20 KB', 'typical', 20 * 1024],
   ['"[" x 1M', '[', 1 << 20],
   ['"`" x 1M', '`', 1 << 20],
   ['"*" x 1M', '*', 1 << 20],
@@ -25,37 +24,62 @@ const CASES = [
   ['mixed "[`*|", 1 MB', '[`*|', 1 << 20],
 ];
 
+const TYPICAL = '## Summary\n\nCited **12 times** by *four* engines, see [report](https://e.com).\n\n| A | B |\n|---|---|\n| 1 | 2 |\n\n- `item`\n> quote\n```js\nx = 1\n```\n';
+
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--headless', '--no-sandbox'] });
-const page = await browser.newPage();
-await page.setContent('<div class="message claude"><div id="md" class="md-content"></div></div>');
-await page.addScriptTag({ content: markdownSection });
-console.log(`Chromium ${browser.version()}: renderMarkdown, then innerHTML; median of 3 runs`);
-let slowest = { name: '', render: 0 };
-for (const [name, unit, size] of CASES) {
-  const figures = await page.evaluate(([unit, size]) => {
-    const typical = '## Summary\n\nCited **12 times** by *four* engines, see [report](https://e.com).\n\n| A | B |\n|---|---|\n| 1 | 2 |\n\n- `item`\n> quote\n```js\nx = 1\n```\n';
-    const text = (unit === 'typical' ? typical : unit).repeat(Math.ceil(size / (unit === 'typical' ? typical.length : unit.length))).slice(0, size);
+
+async function freshPage() {
+  const page = await browser.newPage();
+  await page.setContent('<div class="message claude"><div id="md" class="md-content"></div></div>');
+  await page.addScriptTag({ content: markdownSection });
+  return page;
+}
+
+// Render and place `runs` times; [render ms, insert ms, elements] of each run.
+function timeRuns(page, unit, size, runs) {
+  return page.evaluate(([unit, typical, size, runs]) => {
+    const source = unit === 'typical' ? typical : unit;
+    const text = source.repeat(Math.ceil(size / source.length)).slice(0, size);
     const block = document.getElementById('md');
-    const runs = [];
-    for (let i = 0; i < 3; i++) {
+    const times = [];
+    for (let i = 0; i < runs; i++) {
       block.innerHTML = '';
       const t0 = performance.now();
       const html = renderMarkdown(text);
       const t1 = performance.now();
       block.innerHTML = html;
       const t2 = performance.now();
-      runs.push([t1 - t0, t2 - t1, block.querySelectorAll('*').length]);
+      times.push([t1 - t0, t2 - t1, block.querySelectorAll('*').length]);
     }
-    runs.sort((a, b) => a[0] + a[1] - (b[0] + b[1]));
-    return runs[1];
-  }, [unit, size]);
-  const [render, insert, elements] = figures;
-  console.log(`${name.padEnd(28)} render ${render.toFixed(1).padStart(7)} ms   insert ${insert.toFixed(1).padStart(7)} ms   ${elements} elements`);
-  if (unit === 'typical') {
-    recordFigure({ name: `renderMarkdown (Chromium), ${name}`, value: render, unit: 'ms', goal: { value: 5 } });
-  } else if (render > slowest.render) {
-    slowest = { name, render };
-  }
+    return times;
+  }, [unit, TYPICAL, size, runs]);
+}
+
+const medianRun = (runs) => [...runs].sort((a, b) => a[0] + a[1] - (b[0] + b[1]))[Math.floor((runs.length - 1) / 2)];
+const line = (name, [render, insert, elements]) =>
+  console.log(`${name.padEnd(34)} render ${render.toFixed(1).padStart(7)} ms   insert ${insert.toFixed(1).padStart(7)} ms   ${elements} elements`);
+
+console.log(`Chromium ${browser.version()}: renderMarkdown, then innerHTML`);
+// A reply of this size is usually the first long one a page renders: its first call, in a fresh
+// page, pays for compiling the script and its patterns. Later calls run compiled code.
+const firstCalls = [];
+for (let i = 0; i < 5; i++) {
+  const page = await freshPage();
+  firstCalls.push((await timeRuns(page, 'typical', 20 * 1024, 1))[0]);
+  await page.close();
+}
+const page = await freshPage();
+const warm = (await timeRuns(page, 'typical', 20 * 1024, 25)).slice(5);
+line('typical 20 KB, first call (of 5)', medianRun(firstCalls));
+line('typical 20 KB, warm (of 20)', medianRun(warm));
+recordFigure({ name: 'renderMarkdown (Chromium), typical 20 KB, first call', value: medianRun(firstCalls)[0], unit: 'ms', goal: { value: 5 } });
+recordFigure({ name: 'renderMarkdown (Chromium), typical 20 KB, warm', value: medianRun(warm)[0], unit: 'ms', goal: { value: 5 } });
+
+let slowest = { name: '', render: 0 };
+for (const [name, unit, size] of CASES) {
+  const figures = medianRun(await timeRuns(page, unit, size, 3));
+  line(`${name} (of 3)`, figures);
+  if (figures[0] > slowest.render) slowest = { name, render: figures[0] };
 }
 recordFigure({ name: `renderMarkdown (Chromium), slowest 1 MB: ${slowest.name}`, value: slowest.render, unit: 'ms', goal: { value: 500 } });
 await browser.close();

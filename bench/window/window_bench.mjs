@@ -41,19 +41,29 @@ function processTree(root) {
   return tree;
 }
 
-// RSS and PSS (MiB) of a process and all its descendants (the WebKit web and network processes).
+// RSS and PSS (MiB) of a process and all its descendants (the WebKit web and network
+// processes), with the PSS of each program in the tree, to show which one grows.
 function treeMemory(root) {
   let rss = 0;
   let pss = 0;
+  const pssByProgram = {};
   for (const pid of processTree(root)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const program = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      const kib = Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
       rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
-      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
+      pss += kib;
+      pssByProgram[program] = (pssByProgram[program] || 0) + kib / 1024;
     } catch {}
   }
-  return { rss: rss / 1024, pss: pss / 1024 };
+  return { rss: rss / 1024, pss: pss / 1024, pssByProgram };
 }
+
+const programShares = (memory) =>
+  Object.entries(memory.pssByProgram)
+    .map(([program, mib]) => `${program} ${mib.toFixed(1)}`)
+    .join(', ');
 
 async function startMockService() {
   const child = spawn(path.join(build, 'tools/mock-service/mock-service'), ['--port', '0'], {
@@ -74,7 +84,7 @@ function chatReadyHome() {
   symlinkSync(path.join(build, 'tools/companion/varno-companion'), path.join(home, '.varno/bin/varno'));
   const stubs = {
     claude: '#!/bin/sh\necho "Cited **12 times** this week; see [the report](https://example.com/r)."\n',
-    'x-terminal-emulator': '#!/bin/sh\necho $$ >> "$HOME/terminal-groups"\nshift\nexec setsid "$@" </dev/null >>"$HOME/terminal.log" 2>&1\n',
+    'x-terminal-emulator': '#!/bin/sh\necho $$ >> "$HOME/terminal-groups"\nshift\nexec "$@" </dev/null >>"$HOME/terminal.log" 2>&1\n',
   };
   for (const [name, body] of Object.entries(stubs)) {
     writeFileSync(path.join(bin, name), body);
@@ -102,8 +112,11 @@ const report = (kind, extra = '{}') =>
   `fetch(${JSON.stringify(reporter.url)}, { method: 'POST', body: JSON.stringify({ kind: '${kind}', ` +
   `at: performance.timeOrigin + performance.now(), ...${extra} }) })`;
 
+// When the page's document had been parsed: what both programs take to get the page going.
+const parsed = '{ parsed: performance.timing.domContentLoadedEventStart }';
+
 // The reference has no bridge: its figure is the page having run its scripts.
-const referenceScript = `${report('loaded')};`;
+const referenceScript = `${report('loaded', parsed)};`;
 
 // The application has entered the main app once the app screen shows without its loading
 // overlay (or onboarding shows, when the account has no websites). With CHAT set, it then
@@ -116,7 +129,7 @@ const varnoScript = (chat) => `(() => {
     check();
   });
   const afterEntry = async () => {
-    ${report('loaded')};
+    ${report('loaded', parsed)};
     if (!${chat}) return;
     await startChannelIfNeeded();
     await until(() => chatIsOpen());
@@ -149,7 +162,7 @@ async function startOnce(name, chat = 0) {
   try {
     const loaded = await reporter.next('loaded', 60000);
     await sleep(2000);
-    const result = { ms: loaded.at - started, loaded: treeMemory(app.child.pid) };
+    const result = { ms: loaded.at - started, parsedMs: loaded.parsed - started, loaded: treeMemory(app.child.pid) };
     if (chat) {
       await reporter.next('chatted', 600000);
       await sleep(2000);
@@ -175,14 +188,19 @@ for (const name of ['varno', 'reference']) {
   const ms = results[name].map((r) => r.ms);
   const rss = results[name].map((r) => r.loaded.rss);
   const pss = results[name].map((r) => r.loaded.pss);
-  medians[name] = { ms: median(ms), rss: median(rss), pss: median(pss) };
+  const parsedMs = median(results[name].map((r) => r.parsedMs));
+  medians[name] = { ms: median(ms), parsedMs, rss: median(rss), pss: median(pss) };
   console.log(
     `  ${name.padEnd(10)} exec -> ${name === 'varno' ? 'main app' : 'page script'} ${medians[name].ms.toFixed(0)} ms ` +
-      `(runs: ${ms.map((v) => v.toFixed(0)).join(', ')})   after load: RSS ${medians[name].rss.toFixed(1)} MiB, ` +
+      `(runs: ${ms.map((v) => v.toFixed(0)).join(', ')}; exec -> page parsed ${parsedMs.toFixed(0)} ms)   ` +
+      `after load: RSS ${medians[name].rss.toFixed(1)} MiB, ` +
       `PSS ${medians[name].pss.toFixed(1)} MiB (PSS runs: ${pss.map((v) => v.toFixed(1)).join(', ')})`,
   );
 }
 console.log(`  varno after ${chatMessages} chat messages: RSS ${chatted.rss.toFixed(1)} MiB, PSS ${chatted.pss.toFixed(1)} MiB`);
+console.log(`  PSS by program (MiB), varno after load: ${programShares(results.varno[0].loaded)}`);
+console.log(`                        varno after ${chatMessages} messages: ${programShares(chatted)}`);
+console.log(`                        reference after load: ${programShares(results.reference[0].loaded)}`);
 
 const ref = medians.reference;
 recordFigure({
@@ -192,6 +210,16 @@ recordFigure({
   reference: figure('exec -> page', ref.ms),
   goal: { ratio: 1.15 },
 });
+// Where the application's extra time goes: before its page is parsed (host and WebKit
+// start-up, the same work as the reference's), or after (its start-up calls to the host and
+// the service).
+recordFigure({
+  name: 'start-up, exec -> page parsed',
+  value: medians.varno.parsedMs,
+  unit: 'ms',
+  reference: figure('exec -> page parsed', ref.parsedMs),
+});
+recordFigure({ name: 'start-up, page parsed -> main app', value: medians.varno.ms - medians.varno.parsedMs, unit: 'ms' });
 for (const [label, value, kind] of [
   ['PSS after load', medians.varno.pss, 'pss'],
   ['RSS after load', medians.varno.rss, 'rss'],
