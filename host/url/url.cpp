@@ -171,11 +171,11 @@ std::string serialize_url(const Url& url) {
     out += "//";
     if (!url.username.empty() || !url.password.empty()) {
       out += url.username;
-      if (!url.password.empty()) out.append(":").append(url.password);
+      if (!url.password.empty()) out += ":" + url.password;
       out += "@";
     }
     out += *url.host;
-    if (url.port) out.append(":").append(std::to_string(*url.port));
+    if (url.port) out += ":" + std::to_string(*url.port);
   }
   if (url.opaque_path) {
     out += *url.opaque_path;
