@@ -2,28 +2,15 @@
 
 #include <strings.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-
 #include "account/api_key.hpp"
+#include "tests/unit/support/dispatch_wait.hpp"
 
 namespace varno::testing {
 
 void ServiceTest::store_key(const std::string& key) { ASSERT_TRUE(save_api_key(key).ok()); }
 
 Outcome ServiceTest::call(std::string_view name, const Json& args) {
-  std::mutex m;
-  std::condition_variable cv;
-  std::optional<Outcome> answer;
-  dispatcher.dispatch(name, args, [&](const Outcome& o) {
-    std::lock_guard g(m);
-    answer = o;
-    cv.notify_all();
-  });
-  std::unique_lock lock(m);
-  cv.wait(lock, [&] { return answer.has_value(); });
-  return *answer;
+  return dispatch_and_wait(dispatcher, name, args);
 }
 
 std::vector<std::string> header_values(const Json& request, std::string_view name) {

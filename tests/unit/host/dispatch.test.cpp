@@ -7,6 +7,7 @@
 
 #include "host/command_table.hpp"
 #include "host/dispatcher.hpp"
+#include "tests/unit/support/dispatch_wait.hpp"
 #include "tests/unit/support/temp_home.hpp"
 
 namespace varno {
@@ -34,17 +35,7 @@ struct Fixture {
   Dispatcher dispatcher{host, runtime};
 
   Outcome call(std::string_view name, const Json& args) {
-    std::mutex m;
-    std::condition_variable cv;
-    std::optional<Outcome> answer;
-    dispatcher.dispatch(name, args, [&](const Outcome& o) {
-      std::lock_guard g(m);
-      answer = o;
-      cv.notify_all();
-    });
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return answer.has_value(); });
-    return *answer;
+    return testing::dispatch_and_wait(dispatcher, name, args);
   }
 };
 

@@ -1,0 +1,23 @@
+#include "tests/unit/support/dispatch_wait.hpp"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+namespace varno::testing {
+
+Outcome dispatch_and_wait(Dispatcher& dispatcher, std::string_view name, const Json& args) {
+  std::mutex m;
+  std::condition_variable cv;
+  std::optional<Outcome> answer;
+  dispatcher.dispatch(name, args, [&](const Outcome& o) {
+    std::lock_guard g(m);
+    answer = o;
+    cv.notify_all();
+  });
+  std::unique_lock lock(m);
+  cv.wait(lock, [&] { return answer.has_value(); });
+  return *answer;
+}
+
+}  // namespace varno::testing

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+#include "host/dispatcher.hpp"
+#include "host/outcome.hpp"
+
+namespace varno::testing {
+
+// Dispatches one page call and blocks until its answer arrives, from whichever thread.
+Outcome dispatch_and_wait(Dispatcher& dispatcher, std::string_view name, const Json& args);
+
+}  // namespace varno::testing
