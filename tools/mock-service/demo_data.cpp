@@ -57,29 +57,49 @@ constexpr const char* kLeaderboards = R"({
   "w3": {"data": [], "meta": {"totalMentions": 0, "lastDays": 30}}
 })";
 
+// Each opportunity names its text by another member (prompt, title, topic), as the service's
+// kinds of opportunity do; op3 has no competitors cited.
 constexpr const char* kOpportunities = R"({
   "w1": [
     {"id": "op1", "prompt": "best warehouse robots for small teams", "score": 87,
      "competitorsCited": ["Globex"], "status": "open"},
     {"id": "op2", "prompt": "how much does warehouse automation cost", "score": 64,
-     "competitorsCited": ["Globex", "Initech"], "status": "open"}
+     "competitorsCited": ["Globex", "Initech"], "status": "open"},
+    {"id": "op3", "title": "Is a \"lights-out\" warehouse realistic in 2025?", "score": 41,
+     "status": "open"},
+    {"id": "op4", "topic": "robot safety standards", "score": 22, "competitorsCited": [],
+     "status": "open"}
   ],
   "w2": [],
   "w3": []
 })";
 
+// Drafts and published articles for w1, one with a resolved and an open comment, one whose text
+// is not ASCII (review offsets count JavaScript string positions).
 constexpr const char* kArticles = R"({
   "w1": [
     {"id": "a1", "title": "How to choose a warehouse robot", "status": "draft",
-     "content": "# How to choose a warehouse robot\n\nStart with the aisle width.",
+     "content": "# How to choose a warehouse robot\n\nStart with the aisle width.\n\n## What to measure\n\n- Aisle width and turning space\n- Peak orders per hour\n- Shelf height\n\nA robot that cannot turn in your aisles is **no robot at all**.",
      "publishedUrl": null, "updatedAt": "2025-05-30T10:00:00Z",
      "comments": [
-       {"id": "c1", "selectedText": "warehouse robot", "startOffset": 17, "endOffset": 32,
-        "comment": "Name a model here.", "resolved": false}]},
+       {"id": "c1", "selectedText": "warehouse robot", "startOffset": 18, "endOffset": 33,
+        "comment": "Name a model here.", "resolved": false},
+       {"id": "c2", "selectedText": "aisle width", "startOffset": 50, "endOffset": 61,
+        "comment": "Give the usual range in metres.", "resolved": true}]},
     {"id": "a2", "title": "Robots versus conveyors", "status": "published",
      "content": "# Robots versus conveyors\n\nBoth move boxes.",
      "publishedUrl": "https://acme.example/blog/robots-versus-conveyors",
-     "updatedAt": "2025-04-11T08:00:00Z", "comments": []}
+     "updatedAt": "2025-04-11T08:00:00Z", "comments": []},
+    {"id": "a3", "title": "Café logistics: naïve routing vs. smart fleets", "status": "draft",
+     "content": "# Café logistics\n\nNaïve routing wastes 30 % of a shift — smart fleets 🤖 fix that.",
+     "publishedUrl": null, "updatedAt": "2025-05-28T16:20:00Z", "comments": []},
+    {"id": "a4", "title": "The true cost of warehouse automation", "status": "published",
+     "content": "# The true cost of warehouse automation\n\n| Item | Cost |\n|---|---|\n| Robots | $$$ |\n| Training | $ |",
+     "publishedUrl": "https://acme.example/blog/true-cost", "updatedAt": "2025-03-02T09:15:00Z",
+     "comments": []},
+    {"id": "a5", "title": "Five signs you have outgrown manual picking", "status": "draft",
+     "content": "# Five signs you have outgrown manual picking\n\n1. Orders wait overnight.\n2. Errors climb in peak season.",
+     "publishedUrl": null, "updatedAt": "2025-05-21T11:00:00Z", "comments": []}
   ],
   "w2": [],
   "w3": []
