@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/shell/gtk/context_menu.hpp"
 #include "host/shell/gtk/main_thread.hpp"
 #include "host/shell/gtk/native_dialogs.hpp"
 #include "host/shell/gtk/page_scheme.hpp"
@@ -112,6 +113,7 @@ void GtkWindowShell::create_main_window() {
   g_object_unref(content);
   bridge_.view = view_;
   install_navigation_policy(view_, &open_outside_);
+  install_context_menu_filter(view_);
 
   window_ = GTK_WINDOW(gtk_application_window_new(app_));
   gtk_window_set_title(window_, std::string(cfg.title).c_str());
