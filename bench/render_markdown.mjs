@@ -1,10 +1,9 @@
 // Times renderMarkdown on a typical 20 KB reply and on 1 MB replies built to be slow for
 // backtracking patterns. Usage: node bench/render_markdown.mjs
 import { performance } from 'node:perf_hooks';
-import { loadApp } from '../tests/page/load_app.mjs';
+import { renderMarkdown } from '../ui/markdown.js';
 import { recordFigure } from './figures.mjs';
 
-const { renderMarkdown } = loadApp();
 const MB = 1 << 20;
 
 function fill(unit, size) {

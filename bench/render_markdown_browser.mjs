@@ -8,10 +8,8 @@ import { recordFigure } from './figures.mjs';
 const require = createRequire(new URL('../tests/e2e/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 
-const source = readFileSync(new URL('../ui/app.js', import.meta.url), 'utf8');
-const start = source.indexOf('// ================================================================================ markdown');
-const end = source.indexOf('// ====================================================================== settings and help');
-const markdownSection = source.slice(start, end);
+// The renderer module imports nothing; as a classic script its functions become page globals.
+const markdownSection = readFileSync(new URL('../ui/markdown.js', import.meta.url), 'utf8').replace(/^export /gm, '');
 
 const CASES = [
   ['"[" x 1M', '[', 1 << 20],

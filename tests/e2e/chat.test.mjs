@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startChatRig } from './chat_rig.mjs';
+import { holdChatSession, startChatRig } from './chat_rig.mjs';
 
 const START_TIMEOUT = 20000;
 
@@ -160,8 +160,9 @@ describe('chat with the companion stand-in', { timeout: 180000 }, () => {
   });
 
   test('sending while the chat is not connected keeps the text', async () => {
-    await page.evaluate(() => chatWs.close());
-    await page.waitForFunction(() => !channelStarted);
+    await holdChatSession(page);
+    await page.evaluate(() => window.__session.ws.close());
+    await page.waitForFunction(() => !window.__session.started);
     await input().fill('keep me');
     await input().press('Enter');
     assert.equal(await input().inputValue(), 'keep me');

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startChatRig } from './chat_rig.mjs';
+import { holdChatSession, startChatRig } from './chat_rig.mjs';
 
 const START_TIMEOUT = 20000;
 
@@ -55,7 +55,8 @@ describe('the companion killed in the middle of a reply', { timeout: 120000 }, (
     process.kill(pids[0], 'SIGKILL');
 
     // The host's companion is gone, but `claude` still runs: the socket must close anyway.
-    await page.waitForFunction(() => !channelStarted, null, { timeout: 10000 });
+    await holdChatSession(page);
+    await page.waitForFunction(() => !window.__session.started, null, { timeout: 10000 });
     // The reply that will never come is no longer announced; the question stays.
     assert.equal(await page.locator('.typing-indicator').count(), 0);
     assert.deepEqual(await page.locator('.message').allTextContents(), ['STALL please']);

@@ -82,3 +82,10 @@ export async function startChatRig({ stubs = {}, ...options } = {}) {
     },
   };
 }
+
+// Keeps the page's chat session (main.js exports it) as window.__session, for checks of its state.
+export function holdChatSession(page) {
+  return page.evaluate(async () => {
+    window.__session = (await import('./main.js')).session;
+  });
+}

@@ -31,7 +31,8 @@ describe('rendered replies in Chromium', () => {
     const replies = [...HOSTILE.map((reply, i) => ({ seed: `hostile ${i}`, reply })), ...randomReplies(3000, 500000)];
     for (let start = 0; start < replies.length; start += 500) {
       const batch = replies.slice(start, start + 500);
-      const problems = await rig.page.evaluate((items) => {
+      const problems = await rig.page.evaluate(async (items) => {
+        const { renderMarkdown } = await import('./markdown.js');
         const allowed = new Set(['TABLE', 'THEAD', 'TBODY', 'TR', 'TH', 'TD', 'PRE', 'CODE', 'H1', 'H2', 'H3',
           'STRONG', 'EM', 'A', 'BLOCKQUOTE', 'LI', 'UL', 'HR', 'P']);
         const found = [];

@@ -51,10 +51,10 @@ describe('page shell', { timeout: 300000 }, () => {
       await waitForScreen(page, 'setup-screen');
       await page.clock.pauseAt(new Date('2025-01-01T11:00:00Z'));
       const toastState = () => page.$eval('#toast', (t) => [t.textContent, t.style.background, !t.classList.contains('hidden')]);
-      await page.evaluate(() => toast('first'));
+      await page.evaluate(async () => (await import('./shell.js')).toast('first'));
       assert.deepEqual(await toastState(), ['first', 'var(--ink)', true]);
       await page.clock.runFor(1000);
-      await page.evaluate(() => toast('<b>second</b>', true));
+      await page.evaluate(async () => (await import('./shell.js')).toast('<b>second</b>', true));
       assert.deepEqual(await toastState(), ['<b>second</b>', 'var(--bad)', true]);
       assert.equal(await page.locator('#toast b').count(), 0);
       await page.clock.runFor(1999);

@@ -1,5 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { appendChatBubble, typingIndicator } from '../../ui/chat/view.js';
+import { prefillWhenReady, sendFromInput } from '../../ui/composer.js';
 import { fakePage, settle } from './fake_page.mjs';
 
 const HOST_PORT = 8999;
@@ -31,11 +33,11 @@ async function openChat(page, chatId = 'c1') {
 
 test('a first start creates ~/varno, records it and opens a chat on the port the host chose', async () => {
   const page = fakePage(hostAnswers());
-  page.app.startChannelIfNeeded();
+  page.session.startIfNeeded();
   await settle();
   assert.deepEqual(page.visiblePanel(), ['chat-loading']);
   assert.deepEqual(named(page.calls, 'ensure_dir')[0].args, { path: '/home/u/varno' });
-  assert.equal(page.app.localStorage.getItem('varno-recent-dirs'), '["/home/u/varno"]');
+  assert.equal(page.localStorage.getItem('varno-recent-dirs'), '["/home/u/varno"]');
   const { port, workingDir } = named(page.calls, 'start_channel_session')[0].args;
   assert.ok(port >= 8787 && port <= 8886, `port ${port}`);
   assert.equal(workingDir, '/home/u/varno');
@@ -58,10 +60,10 @@ test('a first start creates ~/varno, records it and opens a chat on the port the
 test('start requests that overlap never leave two sessions or sockets in use', async (t) => {
   await t.test('requests for the folder of a running start join it', async () => {
     const page = fakePage(hostAnswers(), { 'varno-recent-dirs': '["/p"]' });
-    page.app.startChannelWithDir('/p');
+    page.session.startWithDir('/p');
     await page.clock.advance(500);
-    page.app.startChannelIfNeeded();
-    page.app.startChannelWithDir('/p');
+    page.session.startIfNeeded();
+    page.session.startWithDir('/p');
     await openChat(page);
     assert.equal(named(page.calls, 'start_channel_session').length, 1);
     assert.equal(page.sockets.length, 1);
@@ -69,14 +71,14 @@ test('start requests that overlap never leave two sessions or sockets in use', a
 
   await t.test('choosing the open session\'s folder again reuses it', async () => {
     const page = fakePage(hostAnswers());
-    page.app.startChannelWithDir('/p');
+    page.session.startWithDir('/p');
     await openChat(page);
-    page.app.appendChatBubble('kept', 'user');
-    page.app.startChannelWithDir('/p');
+    appendChatBubble('kept', 'user');
+    page.session.startWithDir('/p');
     await page.clock.advance(10000);
     assert.equal(named(page.calls, 'start_channel_session').length, 1);
     assert.equal(page.sockets.length, 1);
-    assert.equal(page.app.$('chatId'), 'c1');
+    assert.equal(page.session.chatId, 'c1');
     assert.equal(page.byId('chat-messages').children.length, 1);
     assert.deepEqual(page.visiblePanel(), ['chat-ui']);
   });
@@ -84,22 +86,22 @@ test('start requests that overlap never leave two sessions or sockets in use', a
   await t.test('another folder replaces the running start', async () => {
     let port = 9000;
     const page = fakePage(hostAnswers({ start_channel_session: () => port++ }));
-    page.app.startChannelWithDir('/a');
+    page.session.startWithDir('/a');
     await page.clock.advance(2500);
-    page.app.startChannelWithDir('/b');
+    page.session.startWithDir('/b');
     await page.clock.advance(10000);
     assert.deepEqual(page.sockets.map((s) => s.url), ['ws://127.0.0.1:9001/ws']);
   });
 
   await t.test('"New chat" stops a running start', async () => {
     const page = fakePage(hostAnswers({ check_channel_ready: () => false }));
-    page.app.startChannelWithDir('/a');
+    page.session.startWithDir('/a');
     await page.clock.advance(4000);
-    page.app.refreshChat();
-    page.app.startChannelWithDir('/b');
+    page.session.refresh();
+    page.session.startWithDir('/b');
     await page.clock.advance(2000);
     assert.equal(named(page.calls, 'check_channel_ready').length, 3, 'only the new start checks');
-    page.app.refreshChat();
+    page.session.refresh();
     await page.clock.advance(10000);
     assert.equal(page.sockets.length, 0);
     assert.deepEqual(page.visiblePanel(), ['chat-dir-picker']);
@@ -107,10 +109,10 @@ test('start requests that overlap never leave two sessions or sockets in use', a
 
   await t.test('sign-out stops pending socket retries', async () => {
     const page = fakePage(hostAnswers());
-    page.app.startChannelWithDir('/a');
+    page.session.startWithDir('/a');
     await reachSocket(page);
     page.sockets[0].serverFail();
-    page.app.resetChatOnSignOut();
+    page.session.resetOnSignOut();
     await page.clock.advance(10000);
     assert.equal(page.sockets.length, 1);
   });
@@ -119,14 +121,14 @@ test('start requests that overlap never leave two sessions or sockets in use', a
 test('start failures end in their status texts', async (t) => {
   await t.test('the host refuses', async () => {
     const page = fakePage(hostAnswers({ start_channel_session: () => Promise.reject('no terminal') }));
-    await page.app.startChannelWithDir('/a');
+    await page.session.startWithDir('/a');
     assert.equal(page.byId('chat-loading-status').textContent, 'Failed: no terminal');
     assert.deepEqual(page.visiblePanel(), ['chat-loading']);
   });
 
   await t.test('60 readiness checks, 2000 ms apart', async () => {
     const page = fakePage(hostAnswers({ check_channel_ready: () => false }));
-    page.app.startChannelWithDir('/a');
+    page.session.startWithDir('/a');
     await page.clock.advance(2000);
     assert.equal(page.byId('chat-loading-status').textContent, 'Almost ready...');
     await page.clock.advance(118000);
@@ -137,7 +139,7 @@ test('start failures end in their status texts', async (t) => {
 
   await t.test('five socket attempts, 2000 ms apart', async () => {
     const page = fakePage(hostAnswers());
-    page.app.startChannelWithDir('/a');
+    page.session.startWithDir('/a');
     await reachSocket(page);
     for (let attempt = 1; attempt <= 5; attempt++) {
       assert.equal(page.sockets.length, attempt);
@@ -151,11 +153,11 @@ test('start failures end in their status texts', async (t) => {
 
 test('an error on an open socket reconnects and asks for a chat again', async () => {
   const page = fakePage(hostAnswers());
-  page.app.startChannelWithDir('/a');
+  page.session.startWithDir('/a');
   const first = await openChat(page);
   page.byId('chat-ui').classList.remove('centered');
   first.serverFail();
-  assert.equal(page.app.$('channelStarted'), false);
+  assert.equal(page.session.started, false);
   await page.clock.advance(2000);
   const second = page.sockets[1];
   second.serverOpen();
@@ -172,7 +174,7 @@ test('"session:joined" shows the history', async (t) => {
   ]) {
     await t.test(name, async () => {
       const page = fakePage(hostAnswers());
-      page.app.startChannelWithDir('/a');
+      page.session.startWithDir('/a');
       await reachSocket(page);
       page.sockets[0].serverOpen();
       page.sockets[0].serverSend({ type: 'session:joined', chatId: 'c9', messages });
@@ -183,7 +185,7 @@ test('"session:joined" shows the history', async (t) => {
         assert.equal(bubbles[1].children[1].innerHTML, '<p><strong>yo</strong></p>\n');
       }
       assert.equal(page.byId('chat-ui').classList.contains('centered'), centered);
-      assert.equal(page.app.$('chatId'), 'c9');
+      assert.equal(page.session.chatId, 'c9');
     });
   }
 });
@@ -192,7 +194,7 @@ test('sending from the input', async (t) => {
   await t.test('without an open chat the text stays and the user is told', async () => {
     const page = fakePage(hostAnswers());
     page.byId('chat-input').value = '  hello  ';
-    page.app.sendChatFromInput();
+    sendFromInput(page.session);
     assert.equal(page.byId('chat-input').value, '  hello  ');
     assert.ok(!page.byId('toast').classList.contains('hidden'));
     assert.match(page.byId('toast').textContent, /not connected/);
@@ -200,22 +202,22 @@ test('sending from the input', async (t) => {
 
   await t.test('before "session:created" the text stays as well', async () => {
     const page = fakePage(hostAnswers());
-    page.app.startChannelWithDir('/a');
+    page.session.startWithDir('/a');
     await reachSocket(page);
     page.sockets[0].serverOpen();
     page.byId('chat-input').value = 'early';
-    page.app.sendChatFromInput();
+    sendFromInput(page.session);
     assert.equal(page.byId('chat-input').value, 'early');
     assert.deepEqual(page.sockets[0].sent, [{ type: 'session:create' }]);
   });
 
   await t.test('a message goes out, then the reply ends the busy state', async () => {
     const page = fakePage(hostAnswers());
-    page.app.startChannelWithDir('/a');
+    page.session.startWithDir('/a');
     const socket = await openChat(page);
     const input = page.byId('chat-input');
     input.value = ' line 1\nline 2 ';
-    page.app.sendChatFromInput();
+    sendFromInput(page.session);
     assert.equal(input.value, '');
     assert.deepEqual(socket.sent.at(-1), { type: 'message', text: 'line 1\nline 2' });
     assert.ok(page.byId('btn-send').disabled);
@@ -224,11 +226,11 @@ test('sending from the input', async (t) => {
     assert.equal(list.children[0].textContent, 'line 1\nline 2');
 
     input.value = 'while busy';
-    page.app.sendChatFromInput();
+    sendFromInput(page.session);
     assert.equal(input.value, 'while busy');
     assert.equal(socket.sent.length, 2);
 
-    list.append(page.app.typingIndicator());
+    list.append(typingIndicator());
     socket.serverSend({ type: 'reply', text: '# Done' });
     assert.deepEqual(list.children.map((c) => c.className), ['message user', 'message claude']);
     assert.equal(list.children[1].children[1].innerHTML, '<h1>Done</h1>\n');
@@ -242,13 +244,13 @@ test('sending from the input', async (t) => {
   await t.test('white space only is not sent', async () => {
     const page = fakePage(hostAnswers());
     page.byId('chat-input').value = ' \n ';
-    page.app.sendChatFromInput();
+    sendFromInput(page.session);
     assert.ok(page.byId('toast').classList.contains('hidden'));
   });
 
   await t.test('frames that are not JSON or of other types change nothing', async () => {
     const page = fakePage(hostAnswers());
-    page.app.startChannelWithDir('/a');
+    page.session.startWithDir('/a');
     const socket = await openChat(page);
     socket.serverSend('{not json');
     socket.serverSend({ type: 'sessions:list', sessions: [] });
@@ -259,13 +261,13 @@ test('sending from the input', async (t) => {
 
 test('"New chat" returns to the folder choice with the welcome block back', async () => {
   const page = fakePage(hostAnswers(), { 'varno-recent-dirs': '["/x/one","/x/two/"]' });
-  page.app.startChannelWithDir('/x/one');
+  page.session.startWithDir('/x/one');
   const socket = await openChat(page);
   page.byId('chat-input').value = 'hi';
-  page.app.sendChatFromInput();
+  sendFromInput(page.session);
   await page.clock.advance(1000);
   assert.equal(page.byId('chat-welcome'), null);
-  page.app.refreshChat();
+  page.session.refresh();
   assert.equal(socket.readyState, 3);
   assert.deepEqual(page.visiblePanel(), ['chat-dir-picker']);
   assert.ok(page.byId('chat-ui').classList.contains('centered'));
@@ -274,7 +276,7 @@ test('"New chat" returns to the folder choice with the welcome block back', asyn
   assert.deepEqual(composer.slice(0, 2), ['chat-welcome', 'quick-actions']);
   const recent = page.byId('dir-recent-list').children.map((b) => b.children[1].textContent);
   assert.deepEqual(recent, ['one', '/x/two/']);
-  assert.equal(page.app.$('chatWorkingDir'), null);
+  assert.equal(page.session.workingDir, null);
 });
 
 test('deep links', async (t) => {
@@ -287,13 +289,13 @@ test('deep links', async (t) => {
     const changes = [];
     select.addEventListener('change', () => changes.push(select.value));
 
-    page.listenersReady = page.app.registerDeepLinkListener();
+    page.listenersReady = page.deepLinks.listen();
     await settle();
     page.listeners['deep-link-signal']({ event: 'deep-link-signal', payload: null });
     await settle();
     assert.equal(named(page.calls, 'take_pending_deep_links').length, 0, 'ignored before the app is entered');
 
-    page.app.drainPendingDeepLinks();
+    page.deepLinks.drainPending();
     await settle();
     assert.deepEqual(changes, ['w2']);
     await openChat(page);
@@ -309,8 +311,8 @@ test('deep links', async (t) => {
       () => [{ action: 'rewrite-page', params: { pageUrl: 'https://e.com/p' } }],
     ];
     const page = fakePage(hostAnswers({ take_pending_deep_links: () => answers.shift()() }));
-    page.app.registerDeepLinkListener();
-    page.app.drainPendingDeepLinks();
+    page.deepLinks.listen();
+    page.deepLinks.drainPending();
     await settle();
     page.listeners['deep-link-signal']({});
     page.listeners['deep-link-signal']({});
@@ -327,19 +329,19 @@ test('deep links', async (t) => {
   await t.test('a failed drain and payloads without action are survived', async () => {
     const answers = [() => Promise.reject('boom'), () => [null, {}, { action: 'unknown', params: { websiteId: 'w1' } }]];
     const page = fakePage(hostAnswers({ take_pending_deep_links: () => answers.shift()() }));
-    page.app.drainPendingDeepLinks();
+    page.deepLinks.drainPending();
     await settle();
-    assert.equal(page.app.$('drainInFlight'), false);
-    page.app.drainFromHost();
+    assert.equal(page.deepLinks.drainInFlight, false);
+    page.deepLinks.drainFromHost();
     await page.clock.advance(31000);
     assert.equal(page.sockets.length, 0, 'unknown actions do not open the chat');
   });
 
   await t.test('a prefill for a chat that never opens is dropped after 30 s', async () => {
     const page = fakePage(hostAnswers({ check_channel_ready: () => false }));
-    page.app.prefillWhenReady('/x');
+    prefillWhenReady(page.session, '/x');
     await page.clock.advance(30000);
-    page.app.$('chatId = "late"');
+    page.session.chatId = 'late';
     await page.clock.advance(5000);
     assert.equal(page.byId('chat-input').value, '');
   });

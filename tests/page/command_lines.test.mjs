@@ -1,8 +1,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadApp, memoryStorage } from './load_app.mjs';
-
-const app = loadApp();
+import { recentDirs, saveChatDir } from '../../ui/chat/recent_dirs.js';
+import { pickChannelPort } from '../../ui/chat/session.js';
+import { lastPathSegment } from '../../ui/chat/view.js';
+import { matchingSkills, SKILLS } from '../../ui/composer.js';
+import { deepLinkCommand } from '../../ui/deep_links.js';
+import { installPageGlobals, memoryStorage } from './page_globals.mjs';
 
 test('deep links become command lines', async (t) => {
   const CASES = [
@@ -26,14 +29,14 @@ test('deep links become command lines', async (t) => {
     ['publish', {}, null],
   ];
   for (const [action, params, expected] of CASES) {
-    await t.test(`${action} ${JSON.stringify(params)}`, () => assert.equal(app.deepLinkCommand(action, params), expected));
+    await t.test(`${action} ${JSON.stringify(params)}`, () => assert.equal(deepLinkCommand(action, params), expected));
   }
 });
 
 test('the autocomplete matches typed command prefixes', async (t) => {
-  const names = (content) => [...app.matchingSkills(content).map((skill) => skill.cmd)];
+  const names = (content) => [...matchingSkills(content).map((skill) => skill.cmd)];
   await t.test('"/" lists all twelve in table order', () => {
-    assert.deepEqual(names('/'), [...app.$('SKILLS').map((skill) => skill.cmd)]);
+    assert.deepEqual(names('/'), [...SKILLS.map((skill) => skill.cmd)]);
     assert.equal(names('/').length, 12);
   });
   await t.test('letters in any case', () => assert.deepEqual(names('/GeN'), ['/generate-article']));
@@ -45,10 +48,10 @@ test('the autocomplete matches typed command prefixes', async (t) => {
 
 test('recent folders: most recent first, no copies, at most five', () => {
   const storage = memoryStorage();
-  const chat = loadApp({ localStorage: storage });
-  for (const dir of ['/a', '/b', '/c', '/d', '/e', '/f']) chat.saveChatDir(dir);
+  installPageGlobals({ localStorage: storage });
+  for (const dir of ['/a', '/b', '/c', '/d', '/e', '/f']) saveChatDir(dir);
   assert.deepEqual(JSON.parse(storage.getItem('varno-recent-dirs')), ['/f', '/e', '/d', '/c', '/b']);
-  chat.saveChatDir('/c');
+  saveChatDir('/c');
   assert.deepEqual(JSON.parse(storage.getItem('varno-recent-dirs')), ['/c', '/f', '/e', '/d', '/b']);
 });
 
@@ -56,21 +59,21 @@ test('an unreadable recent-folder entry is read as empty and never overwritten',
   for (const stored of ['not json', '{"a":1}', '"/x"']) {
     await t.test(stored, () => {
       const storage = memoryStorage({ 'varno-recent-dirs': stored });
-      const chat = loadApp({ localStorage: storage });
-      assert.deepEqual([...chat.recentDirs()], []);
-      chat.saveChatDir('/new');
+      installPageGlobals({ localStorage: storage });
+      assert.deepEqual([...recentDirs()], []);
+      saveChatDir('/new');
       assert.equal(storage.getItem('varno-recent-dirs'), stored);
     });
   }
 });
 
 test('ports come from 8787 to 8886', () => {
-  assert.equal(app.pickChannelPort(0), 8787);
-  assert.equal(app.pickChannelPort(0.999999), 8886);
+  assert.equal(pickChannelPort(0), 8787);
+  assert.equal(pickChannelPort(0.999999), 8886);
 });
 
 test('folder labels use the last path segment', () => {
-  assert.equal(app.lastPathSegment('/home/u/varno'), 'varno');
-  assert.equal(app.lastPathSegment('/home/u/'), '');
-  assert.equal(app.lastPathSegment('plain'), 'plain');
+  assert.equal(lastPathSegment('/home/u/varno'), 'varno');
+  assert.equal(lastPathSegment('/home/u/'), '');
+  assert.equal(lastPathSegment('plain'), 'plain');
 });

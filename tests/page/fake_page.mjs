@@ -1,7 +1,10 @@
 // Just enough of a document, a clock, a host bridge and WebSockets to drive the chat client and
 // the settings lists in node: the chat and settings screens' elements, timers advanced by hand,
 // host commands answered by the test, and sockets opened, failed and fed frames by the test.
-import { loadApp, memoryStorage } from './load_app.mjs';
+import { ChatSession } from '../../ui/chat/session.js';
+import { DeepLinks } from '../../ui/deep_links.js';
+import { onScreenShown } from '../../ui/shell.js';
+import { installPageGlobals, memoryStorage } from './page_globals.mjs';
 
 class FakeElement {
   constructor(tag, id = '') {
@@ -234,24 +237,24 @@ export function fakePage(answers = {}, storage = {}) {
     dialog: { open: async () => answers.dialog() },
   };
   const document = fakeDocument();
-  const app = loadApp({
+  const localStorage = memoryStorage(storage);
+  installPageGlobals({
     document,
     window: { __VARNO__: bridge },
-    localStorage: memoryStorage(storage),
+    localStorage,
     WebSocket: FakeWebSocket,
-    Event: class {
-      constructor(type) {
-        this.type = type;
-      }
-    },
     setTimeout: clock.setTimeout,
     setInterval: clock.setInterval,
     clearTimeout: clock.clearTimeout,
     clearInterval: clock.clearInterval,
     console: { info() {}, warn() {}, error() {}, log() {} },
   });
+  // The page's one session and deep-link queue, as main.js makes them.
+  const session = new ChatSession();
+  const deepLinks = new DeepLinks(session);
+  onScreenShown('chat', () => session.startIfNeeded());
   const byId = (id) => document.getElementById(id);
   const visiblePanel = () => ['chat-dir-picker', 'chat-loading', 'chat-ui'].filter((id) => !byId(id).classList.contains('hidden'));
   const openSockets = () => sockets.filter((s) => s.readyState === 1);
-  return { app, clock, sockets, openSockets, calls, listeners, document, byId, visiblePanel };
+  return { session, deepLinks, localStorage, clock, sockets, openSockets, calls, listeners, document, byId, visiblePanel };
 }

@@ -1,10 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadApp } from './load_app.mjs';
+import { renderLinks, renderMarkdown, renderTable } from '../../ui/markdown.js';
 import { checkFragment } from './html_check.mjs';
 import { randomReplies } from './reply_generator.mjs';
-
-const { renderMarkdown, renderTable, renderLinks } = loadApp();
 
 const CASES = [
   ['empty text', '', ''],

@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { loadSettings } from '../../ui/settings.js';
 import { fakePage, settle } from './fake_page.mjs';
 
 function shownServers(page) {
@@ -14,7 +15,7 @@ test('servers are listed by name in UTF-8 byte order, as the host orders them', 
   // UTF-16 order puts a character above U+FFFF ahead of U+FB01.
   const servers = { b: {}, 10: { command: 'ten' }, '\u{1F600}': {}, 2: {}, a: { command: 'npx a' }, 'é': {}, '\uFB01': {}, ab: {} };
   const page = fakePage({ get_mcp_servers: () => ({ mcpServers: servers }) });
-  page.app.loadSettings();
+  loadSettings();
   await settle();
   assert.deepEqual(shownServers(page), [
     ['10', 'ten'], ['2', ''], ['a', 'npx a'], ['ab', ''], ['b', ''], ['é', ''], ['\uFB01', ''], ['\u{1F600}', ''],

@@ -1,0 +1,253 @@
+// The chat session: starting the host's channel session for a project folder, the socket to it,
+// and the chat it holds. One ChatSession serves the page.
+//
+// Start requests can overlap: entering the app, the Chat item and a deep link may all ask while a
+// start (up to two minutes) is running. A request for the folder of the running start joins it;
+// any other request, "New chat" and sign-out make it stale. Every start, socket retry and chat
+// animation timer remembers the generation it began in and stops once that is no longer current,
+// and socket callbacks act only for the socket that is still `ws`. So at most one start runs, at
+// most one socket is open, and only one session is asked for per folder choice.
+import { errorText, sleep } from '../dom.js';
+import { bridge, invoke } from '../host.js';
+import { toast } from '../shell.js';
+import { recentDirs, saveChatDir } from './recent_dirs.js';
+import {
+  appendChatBubble,
+  clearConversation,
+  removeTypingIndicators,
+  setChatStatus,
+  setSendDisabled,
+  showChatPanel,
+  showCreatedChat,
+  showFolderChoice,
+  showJoinedChat,
+  showRecentDirs,
+  showSentMessage,
+  transitionToChat,
+} from './view.js';
+
+const CHANNEL_PORT_FIRST = 8787;
+const CHANNEL_PORT_COUNT = 100;
+const READY_CHECK_LIMIT = 60;
+const READY_CHECK_INTERVAL_MS = 2000;
+const SOCKET_OPEN_DELAY_MS = 1000;
+const SOCKET_ATTEMPT_LIMIT = 5;
+const SOCKET_RETRY_MS = 2000;
+
+export function pickChannelPort(random) {
+  return CHANNEL_PORT_FIRST + Math.floor(random * CHANNEL_PORT_COUNT);
+}
+
+export class ChatSession {
+  port = CHANNEL_PORT_FIRST;
+  started = false; // the socket opened and has not closed since
+  ws = null;
+  chatId = null;
+  busy = false; // a message went out and its reply has not come
+  workingDir = null; // the folder chosen for the chat
+  dir = null; // the folder of the host's running channel session
+  generation = 0;
+  runningStart = null; // { dir, done } while a start has not yet opened its socket or given up
+
+  async startIfNeeded() {
+    let dir = this.workingDir || recentDirs()[0] || null;
+    if (!dir) {
+      try {
+        dir = (await invoke('get_home_dir')) + '/varno';
+        await invoke('ensure_dir', { path: dir });
+      } catch (_) {
+        return;
+      }
+      saveChatDir(dir);
+    }
+    await this.startWithDir(dir);
+  }
+
+  async pickDirectory() {
+    let dir;
+    try {
+      dir = await bridge().dialog.open({ directory: true, multiple: false });
+    } catch (err) {
+      toast('Failed to pick directory: ' + errorText(err), true);
+      return;
+    }
+    if (typeof dir !== 'string' || dir === '') return;
+    this.workingDir = dir;
+    saveChatDir(dir);
+    this.startWithDir(dir);
+  }
+
+  startWithDir(dir) {
+    this.workingDir = dir;
+    showChatPanel('chat-loading');
+    if (this.started && this.socketOpen() && this.dir === dir) {
+      showChatPanel('chat-ui');
+      return Promise.resolve();
+    }
+    if (this.runningStart && this.runningStart.dir === dir) return this.runningStart.done;
+
+    this.forgetSocket();
+    this.chatId = null;
+    this.setBusy(false);
+    clearConversation();
+    const start = { dir };
+    start.done = this.runStart(dir, this.generation).finally(() => {
+      if (this.runningStart === start) this.runningStart = null;
+    });
+    this.runningStart = start;
+    return start.done;
+  }
+
+  // "New chat": back to the folder choice, with no session.
+  refresh() {
+    this.forgetSocket();
+    this.setBusy(false);
+    this.chatId = null;
+    this.workingDir = null;
+    this.dir = null;
+    showFolderChoice();
+    showRecentDirs(recentDirs(), (dir) => this.startWithDir(dir));
+  }
+
+  resetOnSignOut() {
+    this.forgetSocket();
+    this.workingDir = null;
+    this.dir = null;
+  }
+
+  isOpen() {
+    return this.socketOpen() && this.chatId !== null;
+  }
+
+  // Answers whether the message went out, so that the composer keeps text that did not.
+  send(text) {
+    if (!this.isOpen() || this.busy) return false;
+    this.setBusy(true);
+    showSentMessage(text);
+    const generation = this.generation;
+    transitionToChat(() => generation === this.generation);
+    this.ws.send(JSON.stringify({ type: 'message', text }));
+    return true;
+  }
+
+  socketOpen() {
+    return this.ws !== null && this.ws.readyState === WebSocket.OPEN;
+  }
+
+  setBusy(busy) {
+    this.busy = busy;
+    setSendDisabled(busy);
+  }
+
+  // Makes every running start, pending socket retry and chat timer stale, and closes the socket.
+  forgetSocket() {
+    this.generation++;
+    this.runningStart = null;
+    if (this.ws) this.ws.close();
+    this.ws = null;
+    this.started = false;
+  }
+
+  async runStart(dir, generation) {
+    const stale = () => generation !== this.generation;
+    setChatStatus('Starting your AI assistant...');
+    const requested = pickChannelPort(Math.random());
+    let port;
+    try {
+      port = await invoke('start_channel_session', { port: requested, workingDir: dir });
+    } catch (err) {
+      if (!stale()) setChatStatus('Failed: ' + errorText(err), true);
+      return;
+    }
+    if (stale()) return;
+    this.port = Number.isInteger(port) ? port : requested;
+    this.dir = dir;
+    setChatStatus('Starting your AI assistant...');
+
+    let ready = false;
+    for (let check = 0; check < READY_CHECK_LIMIT && !ready; check++) {
+      await sleep(READY_CHECK_INTERVAL_MS);
+      if (stale()) return;
+      try {
+        ready = (await invoke('check_channel_ready', { port: this.port })) === true;
+      } catch (_) {
+        ready = false;
+      }
+      if (stale()) return;
+      if (!ready) setChatStatus('Almost ready...');
+    }
+    if (!ready) {
+      setChatStatus('Could not connect. Try clicking "New chat" to retry.', true);
+      return;
+    }
+    setChatStatus('Opening WebSocket...');
+    await sleep(SOCKET_OPEN_DELAY_MS);
+    if (stale()) return;
+    await this.connect(this.port);
+  }
+
+  // Resolves once the socket has opened, the attempts are used up, or the attempt became stale.
+  connect(port) {
+    return new Promise((settle) => this.openSocket(port, 1, this.generation, settle));
+  }
+
+  openSocket(port, attempt, generation, settle) {
+    setChatStatus('Connecting...');
+    const ws = new WebSocket('ws://127.0.0.1:' + port + '/ws');
+    this.ws = ws;
+    ws.onopen = () => {
+      if (ws !== this.ws) return;
+      console.info('[ws] connected');
+      this.started = true;
+      ws.send(JSON.stringify({ type: 'session:create' }));
+      settle();
+    };
+    ws.onerror = () => {
+      if (ws !== this.ws) return;
+      console.info('[ws] error, attempt', attempt);
+      if (attempt >= SOCKET_ATTEMPT_LIMIT) {
+        setChatStatus('Connection failed. Click "New chat" to retry.', true);
+        settle();
+        return;
+      }
+      setTimeout(() => {
+        if (generation !== this.generation || ws !== this.ws) return settle();
+        ws.close();
+        this.openSocket(port, attempt + 1, generation, settle);
+      }, SOCKET_RETRY_MS);
+    };
+    ws.onclose = () => {
+      if (ws !== this.ws) return;
+      console.info('[ws] closed');
+      this.started = false;
+      // No reply can come on a closed socket: the conversation looks as after any other close.
+      removeTypingIndicators();
+      this.setBusy(false);
+    };
+    ws.onmessage = (event) => {
+      if (ws === this.ws) this.handleFrame(event.data);
+    };
+  }
+
+  handleFrame(data) {
+    let frame;
+    try {
+      frame = JSON.parse(data);
+    } catch (_) {
+      return;
+    }
+    if (!frame || typeof frame !== 'object') return;
+    console.info('[ws]', frame.type, frame);
+    if (frame.type === 'session:created') {
+      this.chatId = frame.chatId === undefined ? null : frame.chatId;
+      showCreatedChat(this.workingDir);
+    } else if (frame.type === 'session:joined') {
+      this.chatId = frame.chatId === undefined ? null : frame.chatId;
+      showJoinedChat(Array.isArray(frame.messages) ? frame.messages : []);
+    } else if (frame.type === 'reply') {
+      removeTypingIndicators();
+      appendChatBubble(frame.text, 'assistant');
+      this.setBusy(false);
+    }
+  }
+}

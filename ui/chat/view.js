@@ -1,0 +1,167 @@
+// The chat screen's elements: the folder choice, the start-up panel and its status line, the
+// conversation with its bubbles and typing indicator, and the welcome block.
+import { byId, element, textOf } from '../dom.js';
+import { renderMarkdown } from '../markdown.js';
+import { setStatus } from '../shell.js';
+
+const LOGO_SRC = './assets/small_logo.webp';
+const WELCOME_TEXT = 'Claude Code with Varno MCP tools, skills, and conversation memory.';
+const SVG_NS = 'http://www.w3.org/2000/svg';
+
+export function lastPathSegment(path) {
+  return textOf(path).split('/').pop();
+}
+
+function folderIcon() {
+  const svg = document.createElementNS(SVG_NS, 'svg');
+  svg.setAttribute('viewBox', '0 0 24 24');
+  svg.setAttribute('width', '14');
+  svg.setAttribute('height', '14');
+  svg.setAttribute('fill', 'none');
+  svg.setAttribute('stroke', 'currentColor');
+  svg.setAttribute('stroke-width', '1.8');
+  const path = document.createElementNS(SVG_NS, 'path');
+  path.setAttribute('d', 'M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z');
+  svg.append(path);
+  return svg;
+}
+
+// One button per recent folder; an empty list leaves the buttons already shown.
+export function showRecentDirs(dirs, onPick) {
+  if (dirs.length === 0) return;
+  byId('dir-recent-list').replaceChildren(
+    ...dirs.map((dir) => {
+      const button = element('button', 'dir-item');
+      button.title = dir;
+      button.append(folderIcon(), element('span', 'dir-item-name', lastPathSegment(dir) || dir));
+      button.addEventListener('click', () => onPick(dir));
+      return button;
+    }),
+  );
+}
+
+export function showChatPanel(id) {
+  for (const panel of ['chat-dir-picker', 'chat-loading', 'chat-ui']) {
+    byId(panel).classList.toggle('hidden', panel !== id);
+  }
+}
+
+export function setChatStatus(text, isError) {
+  setStatus(byId('chat-loading-status'), text, isError);
+}
+
+export function setSendDisabled(disabled) {
+  byId('btn-send').disabled = disabled;
+}
+
+export function clearConversation() {
+  byId('chat-messages').replaceChildren();
+}
+
+// A new chat: centred, labelled with its folder, ready for typing.
+export function showCreatedChat(dir) {
+  showChatPanel('chat-ui');
+  byId('chat-ui').classList.add('centered');
+  byId('chat-dir-label').textContent = dir ? lastPathSegment(dir) : '';
+  byId('chat-input').focus();
+}
+
+// A chat joined again: its history, out of centred mode once there is any.
+export function showJoinedChat(messages) {
+  for (const message of messages) {
+    const item = message && typeof message === 'object' ? message : {};
+    appendChatBubble(item.text, item.type === 'user' ? 'user' : 'assistant');
+  }
+  showChatPanel('chat-ui');
+  if (messages.length > 0) byId('chat-ui').classList.remove('centered');
+}
+
+function senderLine(className) {
+  const line = element('div', className);
+  const logo = element('img', 'sender-logo');
+  logo.src = LOGO_SRC;
+  logo.alt = '';
+  line.append(logo, element('span', 'sender-name', 'Varno'));
+  return line;
+}
+
+export function typingIndicator() {
+  const indicator = element('div', 'typing-indicator');
+  const dots = element('div', 'typing-bubbles');
+  for (let i = 0; i < 3; i++) dots.append(element('span', 'typing-dot'));
+  const sender = senderLine('typing-sender');
+  // The conversation log reads this one line instead of the picture.
+  sender.setAttribute('aria-hidden', 'true');
+  dots.setAttribute('aria-hidden', 'true');
+  indicator.append(sender, dots, element('span', 'visually-hidden', 'Varno is writing a reply'));
+  return indicator;
+}
+
+export function removeTypingIndicators() {
+  for (const indicator of document.querySelectorAll('.typing-indicator')) indicator.remove();
+}
+
+export function appendChatBubble(text, kind) {
+  const bubble = element('div', 'message ' + (kind === 'user' ? 'user' : 'claude'));
+  if (kind === 'assistant') {
+    const content = element('div', 'md-content');
+    content.innerHTML = renderMarkdown(text);
+    bubble.append(senderLine('sender'), content);
+  } else {
+    bubble.textContent = textOf(text);
+  }
+  const list = byId('chat-messages');
+  list.append(bubble);
+  list.scrollTop = list.scrollHeight;
+}
+
+// The user's message and the typing indicator under it.
+export function showSentMessage(text) {
+  appendChatBubble(text, 'user');
+  const list = byId('chat-messages');
+  list.append(typingIndicator());
+  list.scrollTop = list.scrollHeight;
+}
+
+// Fades the welcome out and moves the conversation from the centre to its place. `isCurrent`
+// tells whether the chat that started the move is still the one shown.
+export function transitionToChat(isCurrent) {
+  const ui = byId('chat-ui');
+  if (!ui.classList.contains('centered')) return;
+  const welcome = byId('chat-welcome');
+  if (welcome) {
+    welcome.classList.add('hiding');
+    setTimeout(() => welcome.remove(), 200);
+  }
+  setTimeout(() => {
+    if (!isCurrent()) return;
+    const list = byId('chat-messages');
+    ui.classList.remove('centered');
+    list.classList.add('entering');
+    setTimeout(() => list.classList.remove('entering'), 400);
+  }, 200);
+}
+
+function welcomeBlock() {
+  const welcome = element('div', 'chat-welcome');
+  welcome.id = 'chat-welcome';
+  const logo = element('img', 'chat-welcome-logo');
+  logo.src = LOGO_SRC;
+  logo.alt = '';
+  welcome.append(logo, element('h2', '', 'Varno Chat'), element('p', '', WELCOME_TEXT));
+  return welcome;
+}
+
+// The screen as before the first chat: no messages, the welcome back, the folder choice shown.
+export function showFolderChoice() {
+  clearConversation();
+  const welcome = byId('chat-welcome');
+  // A welcome still fading out from the last send is replaced as well.
+  if (!welcome || welcome.classList.contains('hiding')) {
+    if (welcome) welcome.remove();
+    const actions = byId('quick-actions');
+    actions.parentNode.insertBefore(welcomeBlock(), actions);
+  }
+  byId('chat-ui').classList.add('hidden', 'centered');
+  showChatPanel('chat-dir-picker');
+}

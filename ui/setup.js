@@ -1,0 +1,242 @@
+// Start-up and the screens before the app: the setup check, the sign-in (device code or a pasted
+// key), the onboarding screen for an account without a website, entering the app and signing out.
+// `app` is { session, deepLinks }, the chat session and deep-link queue that main.js made.
+import { byId, errorText, sleep, textOf } from './dom.js';
+import { invoke, openServicePath, openUrl, serviceHost, serviceOrigin } from './host.js';
+import { loadSettings } from './settings.js';
+import { flagField, hideLoading, setStatus, showLoading, showScreen, toast } from './shell.js';
+import { forgetWebsite, loadWebsites } from './website.js';
+
+const CLAUDE_DOWNLOAD_URL = 'https://docs.anthropic.com/en/docs/claude-code/setup';
+const SIGNIN_POLL_LIMIT = 150;
+const SIGNIN_POLL_INTERVAL_MS = 2000;
+
+export async function init(app) {
+  fillServiceHost();
+  let entered = false;
+  try {
+    const status = await invoke('check_setup');
+    // Applied in both cases so the setup screen is current if the user signs out later.
+    updateSetupState(status);
+    if (status.ready === true) {
+      entered = true;
+      await enterApp(app);
+    } else {
+      showScreen('setup-screen');
+    }
+    const version = await invoke('get_app_version');
+    byId('app-version').textContent = 'v' + version;
+    checkForUpdates(version);
+  } catch (err) {
+    console.error('Init error:', err);
+    if (!entered) showScreen('setup-screen');
+  }
+}
+
+function fillServiceHost() {
+  for (const el of document.querySelectorAll('.service-host')) el.textContent = serviceHost();
+}
+
+async function checkForUpdates(currentVersion) {
+  try {
+    const result = await invoke('check_for_updates');
+    if (!result || result.updateAvailable !== true) return;
+    const badge = document.createElement('button');
+    badge.type = 'button';
+    badge.className = 'update-badge';
+    badge.textContent = '⬆ v' + textOf(result.version);
+    badge.addEventListener('click', () => openServicePath('/en/products/varno-desktop'));
+    byId('app-version').replaceChildren(document.createTextNode('v' + currentVersion + ' '), badge);
+  } catch (_) {
+    // The label simply stays without a badge.
+  }
+}
+
+function updateSetupState(status) {
+  const claudeInstalled = status.claude_installed === true;
+  const keyConfigured = status.api_key_configured === true;
+
+  byId('step-claude').classList.toggle('done', claudeInstalled);
+  byId('check-claude').classList.toggle('hidden', !claudeInstalled);
+  byId('btn-install-claude').classList.toggle('hidden', claudeInstalled);
+  byId('btn-recheck-claude').classList.toggle('hidden', claudeInstalled);
+  byId('claude-status-text').textContent = claudeInstalled
+    ? 'Installed and ready'
+    : 'Not detected — install it, then click Re-check';
+
+  if (keyConfigured) {
+    byId('step-apikey').classList.add('done');
+    byId('btn-signin').classList.add('hidden');
+    byId('check-apikey').classList.remove('hidden');
+    setStatus(byId('auth-status-text'), 'Connected');
+  }
+
+  byId('btn-continue').disabled = !(claudeInstalled && keyConfigured);
+}
+
+export function openClaudeDownload() {
+  openUrl(CLAUDE_DOWNLOAD_URL);
+}
+
+export async function recheckSetup() {
+  const button = byId('btn-recheck-claude');
+  button.disabled = true;
+  button.textContent = 'Checking…';
+  try {
+    const status = await invoke('check_setup');
+    updateSetupState(status);
+    if (status.claude_installed !== true) {
+      byId('claude-status-text').textContent = 'Still not detected — restart Varno after installing';
+    }
+  } catch (err) {
+    console.error('recheckSetup failed:', err);
+  } finally {
+    button.disabled = false;
+    button.textContent = 'Re-check';
+  }
+}
+
+function resetSignInButton() {
+  const button = byId('btn-signin');
+  button.disabled = false;
+  button.textContent = 'Sign in';
+}
+
+export async function startDeviceAuth() {
+  const button = byId('btn-signin');
+  const statusText = byId('auth-status-text');
+  const codeBox = byId('device-code-display');
+  button.disabled = true;
+  button.textContent = 'Opening browser...';
+
+  let device;
+  try {
+    device = await invoke('create_device_code');
+  } catch (_) {
+    setStatus(statusText, 'Could not connect to Varno. Use manual API key below.', true);
+    resetSignInButton();
+    return;
+  }
+  if (!device || !device.code) {
+    setStatus(statusText, 'Could not create auth code. Use manual API key below.', true);
+    resetSignInButton();
+    return;
+  }
+
+  const code = String(device.code);
+  const verifyUrl = device.verifyUrl
+    ? String(device.verifyUrl)
+    : serviceOrigin() + '/auth/device?code=' + encodeURIComponent(code);
+  byId('device-code-value').textContent = code;
+  codeBox.classList.remove('hidden');
+  openUrl(verifyUrl);
+  button.textContent = 'Waiting...';
+  setStatus(statusText, 'Approve in your browser...');
+
+  try {
+    for (let attempt = 0; attempt < SIGNIN_POLL_LIMIT; attempt++) {
+      await sleep(SIGNIN_POLL_INTERVAL_MS);
+      let poll;
+      try {
+        poll = await invoke('poll_device_code', { code });
+      } catch (_) {
+        continue; // a failed poll only uses up its attempt
+      }
+      if (poll && poll.status === 'approved' && poll.apiKey) {
+        await invoke('save_api_key', { key: String(poll.apiKey) });
+        codeBox.classList.add('hidden');
+        updateSetupState(await invoke('check_setup'));
+        toast('Connected to Varno!');
+        return;
+      }
+      if (poll && poll.status === 'expired') {
+        setStatus(statusText, 'Code expired. Try again.', true);
+        codeBox.classList.add('hidden');
+        resetSignInButton();
+        return;
+      }
+    }
+    setStatus(statusText, 'Timed out. Try again.', true);
+    resetSignInButton();
+  } catch (err) {
+    setStatus(statusText, 'Failed: ' + errorText(err), true);
+    resetSignInButton();
+  }
+}
+
+export async function saveApiKey() {
+  const key = byId('api-key-input').value.trim();
+  if (!key) return;
+  try {
+    await invoke('save_api_key', { key });
+    updateSetupState(await invoke('check_setup'));
+    toast('API key saved');
+  } catch (err) {
+    toast('Failed: ' + errorText(err), true);
+    flagField(byId('api-key-input'), 'Failed: ' + errorText(err));
+  }
+}
+
+export async function enterApp(app) {
+  showScreen('app');
+  showLoading();
+  await loadWebsites();
+  loadSettings();
+  hideLoading();
+  if (byId('website-select').options.length <= 1) {
+    showScreen('onboarding-screen');
+  } else {
+    app.session.startIfNeeded();
+  }
+  app.deepLinks.drainPending();
+}
+
+export function openOnboarding() {
+  openServicePath('/dashboard');
+  setStatus(byId('onboard-status'), 'Complete the setup in your browser, then click "I\'m done, continue"');
+}
+
+export async function checkOnboardingDone() {
+  const statusLine = byId('onboard-status');
+  setStatus(statusLine, 'Checking...');
+  try {
+    const result = await invoke('list_websites');
+    if (result && Array.isArray(result.data) && result.data.length > 0) {
+      toast('Website found!');
+      showScreen('app');
+      showLoading();
+      await loadWebsites();
+      loadSettings();
+      hideLoading();
+    } else if (result && result.error) {
+      setStatus(statusLine, textOf(result.error) + '. Make sure your API key has the right permissions.', true);
+    } else {
+      setStatus(statusLine, 'No website found yet. Add one on ' + serviceHost() + '/dashboard first.');
+    }
+  } catch (err) {
+    setStatus(statusLine, 'Could not connect: ' + errorText(err), true);
+  }
+}
+
+export async function logout(app) {
+  try {
+    await invoke('save_api_key', { key: '' });
+  } catch (err) {
+    toast('Failed: ' + errorText(err), true);
+    return;
+  }
+  app.session.resetOnSignOut();
+  forgetWebsite();
+
+  byId('step-apikey').classList.remove('done');
+  byId('check-apikey').classList.add('hidden');
+  const signIn = byId('btn-signin');
+  signIn.classList.remove('hidden');
+  resetSignInButton();
+  setStatus(byId('auth-status-text'), 'Connect to your account');
+  byId('device-code-display').classList.add('hidden');
+  byId('btn-continue').disabled = true;
+
+  showScreen('setup-screen');
+  toast('Signed out');
+}

@@ -1,0 +1,103 @@
+// The chosen website: the sidebar's list of the account's websites, the choice remembered across
+// runs, and the chosen website's brand context shown in Settings.
+import { byId, element, previewRows, textOf } from './dom.js';
+import { invoke } from './host.js';
+
+const LAST_WEBSITE_KEY = 'varno-last-website';
+
+let currentWebsiteId = null;
+
+function websiteLabel(website) {
+  for (const field of ['companyName', 'name', 'url']) {
+    if (website[field]) return String(website[field]);
+  }
+  return '';
+}
+
+export async function loadWebsites() {
+  const select = byId('website-select');
+  const placeholder = () => new Option('Select website...', '');
+  try {
+    const result = await invoke('list_websites');
+    const websites = result && Array.isArray(result.data) ? result.data.filter((w) => w && typeof w === 'object') : [];
+    select.replaceChildren(placeholder(), ...websites.map((w) => new Option(websiteLabel(w), textOf(w.id))));
+    if (websites.length === 0) return;
+    const stored = localStorage.getItem(LAST_WEBSITE_KEY);
+    const chosen = websites.find((w) => textOf(w.id) === stored) || websites[0];
+    select.value = textOf(chosen.id);
+    await switchWebsite(textOf(chosen.id));
+  } catch (err) {
+    // A list that could not be loaded must not keep websites of an earlier sign-in.
+    select.replaceChildren(placeholder());
+    console.error('Failed to load websites:', err);
+  }
+}
+
+export function switchWebsite(id) {
+  if (!id) return;
+  currentWebsiteId = id;
+  try {
+    localStorage.setItem(LAST_WEBSITE_KEY, id);
+  } catch (_) {
+    // Storage is a convenience; the choice still holds for this run.
+  }
+  loadBrandPreview();
+}
+
+// Chooses a listed website as if the user had picked it in the sidebar.
+export function selectWebsite(websiteId) {
+  const select = byId('website-select');
+  const listed = Array.from(select.options).some((option) => option.value === websiteId);
+  if (!listed || select.value === websiteId) return;
+  select.value = websiteId;
+  select.dispatchEvent(new Event('change'));
+}
+
+export function forgetWebsite() {
+  currentWebsiteId = null;
+  try {
+    localStorage.removeItem(LAST_WEBSITE_KEY);
+  } catch (_) {
+    // Nothing stored to forget.
+  }
+}
+
+export async function loadBrandPreview() {
+  const websiteId = currentWebsiteId;
+  if (!websiteId) return;
+  const preview = byId('brand-preview');
+  let rows = null;
+  let message;
+  let failed = false;
+  try {
+    const result = await invoke('get_brand_context_from_api', { websiteId });
+    const brand = result && result.data !== undefined && result.data !== null ? result.data : result;
+    if (brand && brand.brandName) rows = brandRows(brand);
+    else message = 'No brand context configured. Set it up in your Varno dashboard.';
+  } catch (_) {
+    message = 'Could not load brand context';
+    failed = true;
+  }
+  // A slower answer for a website that is no longer chosen must not overwrite the current one.
+  if (websiteId !== currentWebsiteId) return;
+  if (rows) preview.replaceChildren(...previewRows(rows));
+  else preview.replaceChildren(element('div', 'brand-preview-empty' + (failed ? ' error-text' : ''), message));
+}
+
+function joinedOrDash(values) {
+  const texts = values.map(textOf).filter((t) => t !== '');
+  return texts.length > 0 ? texts.join(', ') : '—';
+}
+
+function brandRows(brand) {
+  const audiences = Array.isArray(brand.audiences)
+    ? brand.audiences.map((a) => (a && typeof a === 'object' ? a.name : a))
+    : [];
+  const competitors = Array.isArray(brand.competitors) ? brand.competitors : [];
+  return [
+    ['Brand', textOf(brand.brandName)],
+    ['Tone', textOf(brand.tone || brand.brandTone || '—')],
+    ['Audiences', joinedOrDash(audiences)],
+    ['Competitors', joinedOrDash(competitors)],
+  ];
+}
