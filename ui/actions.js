@@ -1,5 +1,49 @@
-// Clicks on elements with data-action call the function the action table lists under that name,
-// with the element's data-arg; names the table does not list do nothing.
+// What markup may call: the table of data-action names, and the one click listener that looks
+// them up. A name the table does not list does nothing.
+import { prefillChat, sendFromInput } from './composer.js';
+import { openServicePath } from './host.js';
+import { addCustomSkill, saveClaudeMd, updateApiKey } from './settings.js';
+import {
+  checkOnboardingDone,
+  enterApp,
+  logout,
+  openClaudeDownload,
+  openOnboarding,
+  recheckSetup,
+  saveApiKey,
+  startDeviceAuth,
+} from './setup.js';
+import { navigate } from './shell.js';
+
+// data-action name -> what a click on it does (given the element's data-arg). `app` is
+// { session, deepLinks }, as main.js makes them.
+export function pageActions(app) {
+  const { session } = app;
+  return {
+    // setup and onboarding
+    openClaudeDownload,
+    recheckSetup,
+    startDeviceAuth,
+    saveApiKey,
+    enterApp: () => enterApp(app),
+    openOnboarding,
+    checkOnboardingDone,
+    logout: () => logout(app),
+    // shell
+    navigate,
+    openServicePath,
+    // chat
+    pickDirectory: () => session.pickDirectory(),
+    refreshChat: () => session.refresh(),
+    prefillChat,
+    sendChatFromInput: () => sendFromInput(session),
+    // settings
+    saveClaudeMd,
+    addCustomSkill,
+    updateApiKey,
+  };
+}
+
 export function actionClickHandler(actions) {
   return (event) => {
     const el = event.target.closest('[data-action]');

@@ -162,6 +162,8 @@ export async function startRig(options = {}) {
     headless: true,
     args: chromiumArgs,
     viewport: options.viewport ?? { width: 1100, height: 750 },
+    // As a user who asked for less motion: no fades or slides to wait out.
+    reducedMotion: options.reducedMotion ?? 'reduce',
   });
   const page = context.pages()[0] ?? (await context.newPage());
   const consoleLines = [];
