@@ -185,7 +185,7 @@ describe('chat with the companion stand-in', { timeout: 180000 }, () => {
         }));
       });
     });
-    await page.getByRole('button', { name: 'New chat' }).click();
+    await page.locator('.chat-header').getByRole('button', { name: 'New chat' }).click();
     await page.locator('#dir-recent-list .dir-item').click();
     await conversationShown();
     const messages = page.locator('.message');

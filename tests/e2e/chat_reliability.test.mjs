@@ -66,14 +66,21 @@ describe('the companion killed in the middle of a reply', { timeout: 120000 }, (
     assert.equal(await input().inputValue(), 'still here');
     assert.match(await page.locator('#toast').textContent(), /not connected/);
     assert.equal(await page.locator('.message.claude').count(), 0);
+    // The end is said where the user types, with the way on.
+    const ended = page.locator('#chat-ended');
+    assert.ok(await ended.isVisible());
+    assert.equal(await ended.locator('span').textContent(), 'The chat session ended.');
+    assert.ok(await ended.getByRole('button', { name: 'New chat' }).isVisible());
     await chat.rig.screenshot('chat-companion-killed');
   });
 
-  test('"New chat" starts a fresh session that answers', async () => {
-    await page.getByRole('button', { name: 'New chat' }).click();
+  test('"New chat" under the status line starts a fresh session that answers', async () => {
+    await page.locator('#chat-ended').getByRole('button', { name: 'New chat' }).click();
     await page.locator('#dir-recent-list .dir-item').click();
     await page.locator('#chat-ui:not(.hidden).centered').waitFor({ timeout: START_TIMEOUT });
     assert.equal(await chat.sessionsStarted(), 2);
+    assert.ok(await page.locator('#chat-ended').isHidden());
+    assert.equal(await input().inputValue(), 'still here', 'the typed text survives');
     await input().fill('Are you back?');
     await input().press('Enter');
     await page.locator('.message.claude .md-content strong', { hasText: 'answer' }).waitFor({ timeout: 10000 });

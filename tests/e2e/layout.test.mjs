@@ -1,11 +1,12 @@
 // Every screen at the window's minimum size (900 × 600) and its default size (1100 × 750):
 // each drawn box lies inside its clipping container or can be scrolled into view, no two
 // sibling boxes overlap, and the chat's input stays inside the window with the command list
-// open. Screenshots of each state go to build/screenshots/layout-*.png.
+// open. Screenshots of each state go to build/screenshots/layout-*.png; the failed chat starts
+// are measured in chat_failures.test.mjs.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { advanceUntil, startSession, textOf, waitForScreen, waitForText } from './app_session.mjs';
-import { startChatRig } from './chat_rig.mjs';
+import { holdChatSession, startChatRig } from './chat_rig.mjs';
 import { SIZES, assertFits, boxOf } from './layout_checks.mjs';
 
 const CLOCK = { time: new Date('2025-01-01T10:00:00Z') };
@@ -66,19 +67,14 @@ describe('setup and onboarding fit', { timeout: 300000 }, () => {
   });
 });
 
-describe('settings, help and a failed chat start fit', { timeout: 300000 }, () => {
+describe('settings and help fit', { timeout: 300000 }, () => {
   let session;
   before(async () => {
-    // No companion tool in this HOME: the chat start fails.
+    // No companion tool in this HOME: the chat start fails (chat_failures.test.mjs measures that).
     session = await startSession({ claude: true, apiKey: 'vrn_k' });
     await waitForScreen(session.page, 'app');
   });
   after(() => session?.close());
-
-  test('the chat start that failed', async () => {
-    await session.page.locator('#chat-loading-status', { hasText: 'Failed:' }).waitFor();
-    await assertFits(session.rig, 'chat-start-failed');
-  });
 
   test('settings, scrolled to its end', async () => {
     await session.page.click('.nav-item[data-screen="settings"]');
@@ -161,10 +157,17 @@ describe('the chat fits', { timeout: 300000 }, () => {
     await input().press('Escape');
   });
 
+  test('the conversation after its session ended', async () => {
+    await holdChatSession(page);
+    await page.evaluate(() => window.__session.ws.close());
+    await page.locator('#chat-ended:not(.hidden)').waitFor();
+    await assertFits(chat.rig, 'chat-ended', { scroller: '#chat-messages' });
+  });
+
   test('the folder choice with five long recent folders', async () => {
     const folders = [1, 2, 3, 4, 5].map((n) => `${chat.rig.home}/projects/${'a-rather-long-folder-name-'.repeat(4)}${n}`);
     await page.evaluate((dirs) => localStorage.setItem('varno-recent-dirs', JSON.stringify(dirs)), folders);
-    await page.getByRole('button', { name: 'New chat' }).click();
+    await page.locator('#chat-ended').getByRole('button', { name: 'New chat' }).click();
     await page.locator('#chat-dir-picker:not(.hidden) .dir-item').nth(4).waitFor();
     await assertFits(chat.rig, 'chat-folder-choice');
   });

@@ -17,6 +17,7 @@ import {
   removeTypingIndicators,
   setChatStatus,
   setSendDisabled,
+  showChatEnded,
   showChatPanel,
   showCreatedChat,
   showFolderChoice,
@@ -219,8 +220,10 @@ export class ChatSession {
     ws.onclose = () => {
       if (ws !== this.ws) return;
       console.info('[ws] closed');
+      // A socket that never opened is a failed attempt, which the start panel reports.
+      if (this.started) showChatEnded(true);
       this.started = false;
-      // No reply can come on a closed socket: the conversation looks as after any other close.
+      // No reply can come on a closed socket.
       removeTypingIndicators();
       this.setBusy(false);
     };

@@ -46,8 +46,15 @@ export function showChatPanel(id) {
   }
 }
 
+// An error ends the start: the panel then keeps the text and offers "New chat" instead of a spinner.
 export function setChatStatus(text, isError) {
   setStatus(byId('chat-loading-status'), text, isError);
+  byId('chat-loading').classList.toggle('failed', Boolean(isError));
+}
+
+// The conversation's socket closed after it had opened.
+export function showChatEnded(ended) {
+  byId('chat-ended').classList.toggle('hidden', !ended);
 }
 
 export function setSendDisabled(disabled) {
@@ -56,10 +63,12 @@ export function setSendDisabled(disabled) {
 
 export function clearConversation() {
   byId('chat-messages').replaceChildren();
+  showChatEnded(false);
 }
 
 // A new chat: centred, labelled with its folder, ready for typing.
 export function showCreatedChat(dir) {
+  showChatEnded(false);
   showChatPanel('chat-ui');
   byId('chat-ui').classList.add('centered');
   byId('chat-dir-label').textContent = dir ? lastPathSegment(dir) : '';
@@ -68,6 +77,7 @@ export function showCreatedChat(dir) {
 
 // A chat joined again: its history, out of centred mode once there is any.
 export function showJoinedChat(messages) {
+  showChatEnded(false);
   for (const message of messages) {
     const item = message && typeof message === 'object' ? message : {};
     appendChatBubble(item.text, item.type === 'user' ? 'user' : 'assistant');
