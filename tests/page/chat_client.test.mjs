@@ -118,12 +118,21 @@ test('start requests that overlap never leave two sessions or sockets in use', a
   });
 });
 
+// The start panel stops showing progress once a start has failed.
+const failed = (page) => page.byId('chat-loading').classList.contains('failed');
+
 test('start failures end in their status texts', async (t) => {
   await t.test('the host refuses', async () => {
     const page = fakePage(hostAnswers({ start_channel_session: () => Promise.reject('no terminal') }));
     await page.session.startWithDir('/a');
     assert.equal(page.byId('chat-loading-status').textContent, 'Failed: no terminal');
     assert.deepEqual(page.visiblePanel(), ['chat-loading']);
+    assert.ok(failed(page));
+    // A start from the folder choice shows progress again.
+    page.session.refresh();
+    page.session.startWithDir('/a');
+    assert.equal(page.byId('chat-loading-status').textContent, 'Starting your AI assistant...');
+    assert.ok(!failed(page));
   });
 
   await t.test('60 readiness checks, 2000 ms apart', async () => {
@@ -131,9 +140,11 @@ test('start failures end in their status texts', async (t) => {
     page.session.startWithDir('/a');
     await page.clock.advance(2000);
     assert.equal(page.byId('chat-loading-status').textContent, 'Almost ready...');
+    assert.ok(!failed(page));
     await page.clock.advance(118000);
     assert.equal(named(page.calls, 'check_channel_ready').length, 60);
     assert.equal(page.byId('chat-loading-status').textContent, 'Could not connect. Try clicking "New chat" to retry.');
+    assert.ok(failed(page));
     assert.equal(page.sockets.length, 0);
   });
 
@@ -148,6 +159,9 @@ test('start failures end in their status texts', async (t) => {
     }
     assert.equal(page.sockets.length, 5);
     assert.equal(page.byId('chat-loading-status').textContent, 'Connection failed. Click "New chat" to retry.');
+    assert.ok(failed(page));
+    // A failed attempt is no ended chat.
+    assert.ok(page.byId('chat-ended').classList.contains('hidden'));
   });
 });
 
@@ -158,12 +172,14 @@ test('an error on an open socket reconnects and asks for a chat again', async ()
   page.byId('chat-ui').classList.remove('centered');
   first.serverFail();
   assert.equal(page.session.started, false);
+  assert.ok(!page.byId('chat-ended').classList.contains('hidden'), 'the end is said');
   await page.clock.advance(2000);
   const second = page.sockets[1];
   second.serverOpen();
   assert.deepEqual(second.sent, [{ type: 'session:create' }]);
   second.serverSend({ type: 'session:created', chatId: 'c2' });
   assert.ok(page.byId('chat-ui').classList.contains('centered'));
+  assert.ok(page.byId('chat-ended').classList.contains('hidden'), 'the new chat is not ended');
   assert.equal(page.openSockets().length, 1);
 });
 

@@ -100,6 +100,7 @@ const CHAT_TREE = [
   ['composer-inner', 'div', 'chat-ui', []],
   ['chat-welcome', 'div', 'composer-inner', []],
   ['quick-actions', 'div', 'composer-inner', []],
+  ['chat-ended', 'div', 'composer-inner', ['hidden']],
   ['cmd-dropdown', 'div', 'composer-inner', []],
   ['cmd-dropdown-items', 'div', 'cmd-dropdown', []],
   ['chat-input', 'textarea', 'composer-inner', []],
