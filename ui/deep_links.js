@@ -10,16 +10,32 @@ function presentParam(params, name) {
   return typeof value === 'string' && value !== '' ? value : null;
 }
 
-// The command line for a deep link, or null for an action the page does not know. Ids and the
-// page address go in as received; only the query has its double quotation marks escaped.
+// Line breaks and the other control characters (C0, DEL, C1).
+const CONTROL_RUNS = /[\u0000-\u001f\u007f-\u009f]+/g;
+const UNSAFE_IN_ADDRESS = /[ "\\\u0000-\u001f\u007f-\u009f]/g;
+
+// A link's value between double quotation marks, kept inside them and on one line: backslashes
+// and quotation marks are escaped, and each run of control characters becomes one blank.
+function quoted(value) {
+  return '"' + value.replace(/[\\"]/g, (c) => '\\' + c).replace(CONTROL_RUNS, ' ') + '"';
+}
+
+// The page address stands unquoted as one argument: blanks, quotation marks, backslashes and
+// control characters are percent-encoded.
+function bareAddress(url) {
+  return url.replace(UNSAFE_IN_ADDRESS, encodeURIComponent);
+}
+
+// The command line for a deep link, or null for an action the page does not know. A link's
+// values cannot add a line or an argument; values without those characters go in as received.
 export function deepLinkCommand(action, params) {
   if (action === 'generate-article') {
     const query = presentParam(params, 'query') || presentParam(params, 'title');
     const parts = ['/generate-article'];
-    if (query) parts.push('query="' + query.replace(/"/g, '\\"') + '"');
+    if (query) parts.push('query=' + quoted(query));
     for (const name of ['websiteId', 'opportunityId']) {
       const value = presentParam(params, name);
-      if (value) parts.push(name + '="' + value + '"');
+      if (value) parts.push(name + '=' + quoted(value));
     }
     return parts.join(' ');
   }
@@ -27,7 +43,7 @@ export function deepLinkCommand(action, params) {
     const pageUrl = presentParam(params, 'pageUrl');
     if (!pageUrl) return '/rewrite-page';
     const articleId = presentParam(params, 'articleId');
-    return '/rewrite-page ' + pageUrl + (articleId ? ' articleId="' + articleId + '"' : '');
+    return '/rewrite-page ' + bareAddress(pageUrl) + (articleId ? ' articleId=' + quoted(articleId) : '');
   }
   return null;
 }

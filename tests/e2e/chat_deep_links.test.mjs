@@ -67,6 +67,13 @@ describe('deep links', { timeout: 120000 }, () => {
     assert.equal(hidden, 0);
   });
 
+  test('a crafted link fills one line, each value kept inside its quotes', async () => {
+    const query = encodeURIComponent('seen' + '\nhidden'.repeat(60));
+    const websiteId = encodeURIComponent('w1" opportunityId="evil');
+    await chat.rig.feedDeepLink(`varno://generate-article?query=${query}&websiteId=${websiteId}`);
+    await waitForInput(page, `/generate-article query="seen${' hidden'.repeat(60)}" websiteId="w1\\" opportunityId=\\"evil"`);
+  });
+
   test('links that come in quick succession are all handled, the last one wins the input', async () => {
     await chat.rig.feedDeepLink('varno://unknown-action?websiteId=w1');
     await chat.rig.feedDeepLink('varno://rewrite-page');
