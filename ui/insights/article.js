@@ -1,0 +1,253 @@
+// One article of the Insights screen: its rendered content and comments, a review mode in which a
+// selected passage gets a comment, editing, and publishing. Edits are kept as drafts per article
+// until saved or cancelled, so leaving the screen or switching websites never loses them.
+import { answerError, commentFor, contentOffset, readArticle, readComments, shortDate } from './read.js';
+import { commentItems, statusBadge, stateLine } from './view.js';
+
+const MODES = ['read', 'review', 'edit'];
+
+/**
+ * deps: invoke, renderMarkdown, openUrl, toast, errorText, websiteId() (the current choice),
+ * backToList() (shows the list again).
+ */
+export function createArticleView(deps) {
+  const byId = (id) => document.getElementById(id);
+  const drafts = new Map(); // "websiteId/articleId" -> unsaved editor text
+  let current = null; // { websiteId, id, title, status, updatedAt, publishedUrl, content }
+  let token = 0; // answers of an earlier opening are dropped
+
+  const draftKey = (websiteId, id) => websiteId + '/' + id;
+
+  async function call(name, args) {
+    try {
+      const answer = await deps.invoke(name, args);
+      return { answer, error: answerError(answer) };
+    } catch (err) {
+      return { answer: null, error: deps.errorText(err) };
+    }
+  }
+
+  function setStatus(text, isError) {
+    const line = byId('article-status');
+    line.setAttribute('aria-live', isError ? 'assertive' : 'polite');
+    line.classList.toggle('error-text', Boolean(isError));
+    line.textContent = text;
+  }
+
+  function setMode(mode) {
+    for (const m of MODES) byId('article-' + m).classList.toggle('hidden', m !== mode);
+    for (const b of document.querySelectorAll('#article-view [data-mode]')) {
+      b.setAttribute('aria-pressed', String(b.dataset.mode === mode));
+    }
+  }
+
+  function renderHeader() {
+    byId('article-title').textContent = current.title ?? 'Untitled article';
+    const meta = byId('article-meta');
+    meta.replaceChildren(statusBadge(current.status));
+    const updated = shortDate(current.updatedAt);
+    if (updated) meta.append(document.createTextNode('Updated ' + updated));
+    const published = byId('article-published');
+    published.classList.toggle('hidden', !current.publishedUrl);
+    byId('article-published-link').textContent = current.publishedUrl ?? '';
+  }
+
+  function renderContent() {
+    const content = current.content ?? '';
+    byId('article-read').innerHTML = deps.renderMarkdown(content);
+    if (content === '') byId('article-read').replaceChildren(stateLine('This article has no content yet'));
+    byId('review-text').value = content;
+    updateSelectionNote();
+  }
+
+  async function loadComments(forToken) {
+    const list = byId('comments-list');
+    const { answer, error } = await call('list_comments', { websiteId: current.websiteId, articleId: current.id });
+    if (forToken !== token) return;
+    if (error !== null) list.replaceChildren(stateLine('Could not load comments: ' + error, true));
+    else list.replaceChildren(...commentItems(readComments(answer), resolve));
+  }
+
+  async function load(summary, websiteId) {
+    const forToken = ++token;
+    current = { ...summary, websiteId };
+    renderHeader();
+    setStatus('');
+    byId('publish-form').classList.add('hidden');
+    byId('article-actions').classList.add('hidden');
+    byId('article-read').replaceChildren(stateLine('Loading...'));
+    setMode('read');
+    byId('comments-list').replaceChildren(stateLine('Loading...'));
+    loadComments(forToken);
+    const { answer, error } = await call('get_article', { websiteId, articleId: summary.id });
+    if (forToken !== token) return;
+    if (error !== null) {
+      byId('article-read').replaceChildren(stateLine('Could not load article: ' + error, true));
+      return;
+    }
+    const article = readArticle(answer);
+    if (article) current = { ...current, ...withoutAbsent(article) };
+    renderHeader();
+    renderContent();
+    byId('article-actions').classList.remove('hidden');
+    const draft = drafts.get(draftKey(websiteId, current.id));
+    if (draft !== undefined) {
+      byId('article-editor').value = draft;
+      setMode('edit');
+      setStatus('Your unsaved edits were kept.');
+    }
+  }
+
+  function withoutAbsent(article) {
+    return Object.fromEntries(Object.entries(article).filter(([, v]) => v !== null));
+  }
+
+  // The selection in the review text, as positions in the content.
+  function reviewSelection() {
+    const field = byId('review-text');
+    const content = current.content ?? '';
+    return [contentOffset(content, field.selectionStart), contentOffset(content, field.selectionEnd)];
+  }
+
+  function updateSelectionNote() {
+    if (!current) return;
+    const [start, end] = reviewSelection();
+    const chosen = commentFor(current.content ?? '', start, end, '');
+    byId('review-selection').textContent = chosen
+      ? 'Selected: “' + chosen.selectedText + '”'
+      : 'Select a passage of the text, then write your comment.';
+  }
+
+  async function resolve(comment) {
+    const { error } = await call('resolve_comment', {
+      websiteId: current.websiteId, articleId: current.id, commentId: comment.id,
+    });
+    if (error !== null) return setStatus('Could not resolve the comment: ' + error, true);
+    setStatus('Comment resolved');
+    loadComments(token);
+  }
+
+  const actions = {
+    review() {
+      setMode('review');
+      updateSelectionNote();
+      byId('review-text').focus();
+    },
+    read() {
+      setMode('read');
+    },
+    edit() {
+      const key = draftKey(current.websiteId, current.id);
+      byId('article-editor').value = drafts.get(key) ?? current.content ?? '';
+      setMode('edit');
+      byId('article-editor').focus();
+    },
+    cancelEdit() {
+      drafts.delete(draftKey(current.websiteId, current.id));
+      setStatus('');
+      setMode('read');
+    },
+    async save() {
+      const text = byId('article-editor').value;
+      const saving = current;
+      const { answer, error } = await call('update_article', {
+        websiteId: saving.websiteId, articleId: saving.id, body: { content: text },
+      });
+      if (saving !== current) return;
+      if (error !== null) return setStatus('Could not save: ' + error, true);
+      drafts.delete(draftKey(saving.websiteId, saving.id));
+      const saved = readArticle(answer);
+      current = { ...current, ...(saved ? withoutAbsent(saved) : {}), content: saved && saved.content !== null ? saved.content : text };
+      renderHeader();
+      renderContent();
+      setMode('read');
+      setStatus('Saved');
+      deps.toast('Article saved');
+    },
+    askPublish() {
+      byId('publish-form').classList.remove('hidden');
+      byId('publish-url').value = current.publishedUrl ?? '';
+      byId('publish-url').focus();
+    },
+    cancelPublish() {
+      byId('publish-form').classList.add('hidden');
+    },
+    async publish() {
+      const url = byId('publish-url').value.trim();
+      if (url === '') return setStatus('Enter the address where the article now lives', true);
+      const publishing = current;
+      const { answer, error } = await call('publish_article', {
+        websiteId: publishing.websiteId, articleId: publishing.id, url,
+      });
+      if (publishing !== current) return;
+      if (error !== null) return setStatus('Could not publish: ' + error, true);
+      const published = readArticle(answer);
+      current = { ...current, status: 'published', publishedUrl: url, ...(published ? withoutAbsent(published) : {}) };
+      renderHeader();
+      byId('publish-form').classList.add('hidden');
+      setStatus('Published');
+      deps.toast('Article published');
+    },
+    async postComment() {
+      const field = byId('review-comment');
+      const [start, end] = reviewSelection();
+      const comment = commentFor(current.content ?? '', start, end, field.value.trim());
+      if (!comment) return setStatus('Select a passage of the text first', true);
+      if (comment.comment === '') return setStatus('Write a comment first', true);
+      const posting = current;
+      const { error } = await call('post_comment', { websiteId: posting.websiteId, articleId: posting.id, ...comment });
+      if (posting !== current) return;
+      if (error !== null) return setStatus('Could not post the comment: ' + error, true);
+      field.value = '';
+      setStatus('Comment added');
+      loadComments(token);
+    },
+    openPublished() {
+      if (current && current.publishedUrl) deps.openUrl(current.publishedUrl);
+    },
+    back() {
+      actions.close();
+      deps.backToList();
+    },
+    close() {
+      token++;
+      current = null;
+      byId('article-view').classList.add('hidden');
+    },
+  };
+
+  function bind() {
+    // The review text takes a caret and keyboard selection (a read-only field takes neither in
+    // every engine) but no edit: every change is refused, and anything that slips through (an
+    // input method's composition) is put back.
+    const review = byId('review-text');
+    for (const type of ['select', 'keyup', 'mouseup']) review.addEventListener(type, updateSelectionNote);
+    review.addEventListener('beforeinput', (event) => event.preventDefault());
+    review.addEventListener('input', () => {
+      review.value = current ? current.content ?? '' : '';
+    });
+    byId('publish-form').addEventListener('submit', (event) => {
+      event.preventDefault();
+      actions.publish();
+    });
+    byId('article-editor').addEventListener('input', (event) => {
+      if (current) drafts.set(draftKey(current.websiteId, current.id), event.target.value);
+    });
+  }
+
+  return {
+    actions,
+    bind,
+    open(summary) {
+      byId('article-view').classList.remove('hidden');
+      load(summary, deps.websiteId());
+      byId('article-title').focus();
+    },
+    reload() {
+      if (current) load(current, current.websiteId);
+    },
+    close: actions.close,
+    isOpen: () => current !== null,
+    hasDraft: (id) => drafts.has(draftKey(deps.websiteId(), id)),
+  };
+}

@@ -1,0 +1,142 @@
+// The Insights screen: visibility, opportunities and articles of the website chosen in the
+// sidebar. It loads when first shown and again whenever the choice changes while it is shown;
+// every answer is checked against the load it belongs to, so a slow answer for an earlier choice
+// never overwrites the current one.
+import {
+  answerError, articleListArgs, firstPageNote, readArticles, readOpportunities, readVisibility, visibilityIsEmpty,
+} from './read.js';
+import { articleItems, opportunityItems, stateLine, visibilityView } from './view.js';
+import { createArticleView } from './article.js';
+
+function websiteLabel(website) {
+  return website.companyName || website.name || website.url || 'This website';
+}
+
+/**
+ * deps: invoke(name, args), openLink(payload) (the page's deep-link handler), renderMarkdown(text),
+ * openUrl(url), toast(text, isError), errorText(err).
+ */
+export function createInsights(deps) {
+  const byId = (id) => document.getElementById(id);
+  let website = null; // { id, companyName, name, url } of the current choice
+  let loadedFor = null; // the website id the screen was last loaded for
+  // The latest request of each section; an answer to an earlier one is dropped, so a slow answer
+  // for an earlier website (or status filter) never overwrites the current one.
+  const latest = { visibility: 0, opportunities: 0, articles: 0 };
+
+  const article = createArticleView({
+    ...deps,
+    websiteId: () => website && website.id,
+    backToList: () => {
+      byId('articles-browser').classList.remove('hidden');
+      loadArticles();
+    },
+  });
+
+  // Runs a section's command; resolves with [answer, error text], or null when the section was
+  // asked again before this answer arrived.
+  async function ask(section, name, args) {
+    const request = ++latest[section];
+    let answer;
+    let failure = null;
+    try {
+      answer = await deps.invoke(name, args);
+    } catch (err) {
+      failure = deps.errorText(err);
+    }
+    if (request !== latest[section]) return null;
+    return [answer, failure ?? answerError(answer)];
+  }
+
+  async function loadVisibility() {
+    const box = byId('visibility-body');
+    box.replaceChildren(stateLine('Loading...'));
+    const args = { websiteId: website.id };
+    if (website.companyName) args.companyName = website.companyName;
+    const result = await ask('visibility', 'get_visibility_score', args);
+    if (!result) return;
+    const [answer, error] = result;
+    if (error !== null) return box.replaceChildren(stateLine('Could not load visibility: ' + error, true));
+    const visibility = readVisibility(answer);
+    if (visibilityIsEmpty(visibility)) return box.replaceChildren(stateLine('No visibility data yet for this website'));
+    box.replaceChildren(...visibilityView(visibility, websiteLabel(website)));
+  }
+
+  async function loadOpportunities() {
+    const list = byId('opportunities-list');
+    list.replaceChildren(stateLine('Loading...'));
+    const result = await ask('opportunities', 'get_opportunities', { websiteId: website.id });
+    if (!result) return;
+    const [answer, error] = result;
+    if (error !== null) return list.replaceChildren(stateLine('Could not load opportunities: ' + error, true));
+    list.replaceChildren(...opportunityItems(readOpportunities(answer), writeArticle));
+  }
+
+  async function loadArticles() {
+    const list = byId('articles-list');
+    const note = byId('articles-note');
+    list.replaceChildren(stateLine('Loading...'));
+    note.textContent = '';
+    const args = articleListArgs(website.id, byId('articles-status').value);
+    const result = await ask('articles', 'list_articles', args);
+    if (!result) return;
+    const [answer, error] = result;
+    if (error !== null) return list.replaceChildren(stateLine('Could not load articles: ' + error, true));
+    const articles = readArticles(answer);
+    list.replaceChildren(...articleItems(articles, openArticle, (id) => article.hasDraft(id)));
+    note.textContent = firstPageNote(articles.length);
+  }
+
+  // Exactly what a generate-article link for this opportunity does.
+  function writeArticle(opportunity) {
+    const params = { websiteId: website.id };
+    if (opportunity.text) params.query = opportunity.text;
+    if (opportunity.id) params.opportunityId = opportunity.id;
+    deps.openLink({ action: 'generate-article', params });
+  }
+
+  function openArticle(summary) {
+    byId('articles-browser').classList.add('hidden');
+    article.open(summary);
+  }
+
+  function reload() {
+    loadedFor = website && website.id;
+    const none = !website;
+    byId('insights-sections').classList.toggle('hidden', none);
+    byId('insights-empty').classList.toggle('hidden', !none);
+    if (none) return;
+    article.close();
+    byId('articles-browser').classList.remove('hidden');
+    loadVisibility();
+    loadOpportunities();
+    loadArticles();
+  }
+
+  return {
+    actions: article.actions,
+    bind() {
+      article.bind();
+      byId('articles-status').addEventListener('change', () => {
+        if (website) loadArticles();
+      });
+    },
+    // The screen was shown: load it unless it already shows the current website.
+    show() {
+      if (loadedFor !== (website && website.id)) reload();
+    },
+    // The sidebar's choice changed (null: no website); a hidden screen loads when next shown.
+    setWebsite(next) {
+      website = next && next.id ? next : null;
+      if (byId('screen-insights').classList.contains('active')) reload();
+    },
+    // Loads every section again; an open article stays open and is loaded again too.
+    refresh() {
+      if (!website || !article.isOpen()) return reload();
+      loadVisibility();
+      loadOpportunities();
+      loadArticles();
+      article.reload();
+    },
+  };
+}

@@ -1,0 +1,168 @@
+// DOM builders for the Insights screen. Service text is only ever placed with textContent; the
+// one exception, article content, goes through the page's Markdown renderer by the caller.
+import { shortDate, visibilityBars } from './read.js';
+
+const SVG_NS = 'http://www.w3.org/2000/svg';
+
+export function el(tag, className, text) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined && text !== null) node.textContent = text;
+  return node;
+}
+
+export function button(label, onClick, className = 'btn btn-sm') {
+  const node = el('button', className, label);
+  node.type = 'button';
+  node.addEventListener('click', onClick);
+  return node;
+}
+
+export function stateLine(text, isError) {
+  const node = el('div', 'empty-state insights-state' + (isError ? ' error-text' : ''), text);
+  if (isError) node.setAttribute('role', 'alert');
+  return node;
+}
+
+function figure(id, value, label) {
+  const box = el('div', 'visibility-figure');
+  const number = el('div', 'visibility-figure-value', value);
+  if (id) number.id = id;
+  box.append(number, el('div', 'visibility-figure-label', label));
+  return box;
+}
+
+function rankText(rank, companies) {
+  if (!rank) return 'Not ranked';
+  return companies ? `#${rank} of ${companies}` : `#${rank}`;
+}
+
+function mentionsText(ours, total) {
+  return total === null ? String(ours ?? 0) : `${ours ?? 0} of ${total}`;
+}
+
+// One bar a row, drawn in SVG so that no style attribute is needed for its length; the numbers
+// beside each bar are the chart's text.
+function chartRow(bar) {
+  const row = el('li', 'chart-row' + (bar.own ? ' own' : ''));
+  const svg = document.createElementNS(SVG_NS, 'svg');
+  svg.setAttribute('class', 'chart-bar');
+  svg.setAttribute('viewBox', '0 0 100 10');
+  svg.setAttribute('preserveAspectRatio', 'none');
+  svg.setAttribute('aria-hidden', 'true');
+  svg.setAttribute('focusable', 'false');
+  const track = document.createElementNS(SVG_NS, 'rect');
+  track.setAttribute('class', 'chart-track');
+  track.setAttribute('width', '100');
+  track.setAttribute('height', '10');
+  const fill = document.createElementNS(SVG_NS, 'rect');
+  fill.setAttribute('class', 'chart-fill');
+  fill.setAttribute('width', String(bar.share));
+  fill.setAttribute('height', '10');
+  svg.append(track, fill);
+  row.append(el('span', 'chart-label', bar.label), svg, el('span', 'chart-value', `${bar.share}%`));
+  return row;
+}
+
+function chart(visibility, ownLabel) {
+  const box = el('figure', 'visibility-chart');
+  const bars = visibilityBars(visibility, ownLabel);
+  const caption = el('figcaption', 'chart-caption', 'Share of all mentions');
+  caption.id = 'visibility-chart-caption';
+  const list = el('ul', 'chart-rows');
+  list.setAttribute('aria-labelledby', caption.id);
+  list.append(...bars.map(chartRow));
+  box.append(caption, list);
+  return box;
+}
+
+function competitorItem(competitor) {
+  const item = el('li', 'skill-item competitor-item');
+  const body = el('div', 'skill-item-body');
+  body.append(el('div', 'skill-item-name', competitor.company ?? 'Unnamed company'));
+  const facts = [];
+  if (competitor.mentions !== null) facts.push(`${competitor.mentions} mentions`);
+  facts.push(competitor.rank ? `rank #${competitor.rank}` : 'not ranked');
+  body.append(el('div', 'skill-item-path', facts.join(' · ')));
+  item.append(body);
+  return item;
+}
+
+// The filled visibility section: figures, chart and competitors.
+export function visibilityView(visibility, ownLabel) {
+  const figures = el('div', 'visibility-figures');
+  figures.append(
+    figure('visibility-score', `${visibility.score ?? 0}%`, 'Visibility score'),
+    figure('visibility-mentions', mentionsText(visibility.ourMentions, visibility.totalMentions), 'Our mentions'),
+    figure('visibility-rank', rankText(visibility.ourRank, visibility.totalCompanies), 'Our rank'),
+  );
+  const competitors = el('ol', 'skills-list competitors-list');
+  competitors.id = 'competitors-list';
+  competitors.setAttribute('aria-label', 'Leading competitors');
+  if (visibility.competitors.length === 0) competitors.append(el('li', 'empty-state insights-state', 'No competitors found'));
+  else competitors.append(...visibility.competitors.map(competitorItem));
+  const heading = el('h3', 'insights-subtitle', 'Leading competitors');
+  return [figures, chart(visibility, ownLabel), heading, competitors];
+}
+
+function opportunityItem(opportunity, onWrite) {
+  const item = el('li', 'skill-item opportunity-item');
+  const body = el('div', 'skill-item-body');
+  body.append(el('div', 'skill-item-name', opportunity.text ?? 'Untitled opportunity'));
+  const facts = [];
+  if (opportunity.score !== null) facts.push(`Score ${opportunity.score}`);
+  if (opportunity.competitorsCited && opportunity.competitorsCited.length > 0) {
+    facts.push('Cited: ' + opportunity.competitorsCited.join(', '));
+  }
+  if (facts.length > 0) body.append(el('div', 'skill-item-path', facts.join(' · ')));
+  const write = button('Write article', () => onWrite(opportunity));
+  if (opportunity.text) write.setAttribute('aria-label', 'Write article: ' + opportunity.text);
+  item.append(body, write);
+  return item;
+}
+
+export function opportunityItems(opportunities, onWrite) {
+  if (opportunities.length === 0) return [el('li', 'empty-state insights-state', 'No opportunities yet')];
+  return opportunities.map((o) => opportunityItem(o, onWrite));
+}
+
+export function statusBadge(status) {
+  const known = status === 'draft' || status === 'published';
+  return el('span', 'status-badge' + (known ? ' status-' + status : ''), status ?? 'unknown');
+}
+
+function articleItem(article, onOpen, hasDraft) {
+  const item = el('li', 'skill-item article-item');
+  const body = el('div', 'skill-item-body');
+  const open = button(article.title ?? 'Untitled article', () => onOpen(article), 'article-open');
+  body.append(open);
+  const facts = el('div', 'skill-item-path article-facts');
+  facts.append(statusBadge(article.status));
+  const updated = shortDate(article.updatedAt);
+  if (updated) facts.append(el('span', null, 'Updated ' + updated));
+  if (hasDraft) facts.append(el('span', 'draft-note', 'Unsaved edits'));
+  body.append(facts);
+  item.append(body);
+  return item;
+}
+
+export function articleItems(articles, onOpen, hasDraft) {
+  if (articles.length === 0) return [el('li', 'empty-state insights-state', 'No articles yet')];
+  return articles.map((a) => articleItem(a, onOpen, hasDraft(a.id)));
+}
+
+function commentItem(comment, onResolve) {
+  const item = el('li', 'skill-item comment-item' + (comment.resolved ? ' resolved' : ''));
+  const body = el('div', 'skill-item-body');
+  if (comment.selectedText) body.append(el('blockquote', 'comment-quote', comment.selectedText));
+  body.append(el('div', 'skill-item-name', comment.comment ?? ''));
+  body.append(el('div', 'skill-item-path', comment.resolved ? 'Resolved' : 'Open'));
+  item.append(body);
+  if (!comment.resolved && comment.id) item.append(button('Resolve', () => onResolve(comment)));
+  return item;
+}
+
+export function commentItems(comments, onResolve) {
+  if (comments.length === 0) return [el('li', 'empty-state insights-state', 'No comments yet')];
+  return comments.map((c) => commentItem(c, onResolve));
+}
