@@ -16,9 +16,10 @@ import {
 import { navigate } from './shell.js';
 
 // data-action name -> what a click on it does (given the element's data-arg). `app` is
-// { session, deepLinks }, as main.js makes them.
+// { session, deepLinks, insights, addWebsite }, as main.js makes them.
 export function pageActions(app) {
   const { session } = app;
+  const article = (name) => () => app.insights.article[name]();
   return {
     // setup and onboarding
     openClaudeDownload,
@@ -41,6 +42,21 @@ export function pageActions(app) {
     saveClaudeMd,
     addCustomSkill,
     updateApiKey,
+    // insights
+    refreshInsights: () => app.insights.refresh(),
+    articleBack: article('back'),
+    articleRead: article('read'),
+    articleReview: article('review'),
+    articleEdit: article('edit'),
+    articleSave: article('save'),
+    articleCancelEdit: article('cancelEdit'),
+    articleAskPublish: article('askPublish'),
+    articleCancelPublish: article('cancelPublish'),
+    articlePostComment: article('postComment'),
+    openPublishedArticle: article('openPublished'),
+    // adding a website (onboarding and the sidebar)
+    openAddWebsite: () => app.addWebsite.open(),
+    closeAddWebsite: () => app.addWebsite.close(),
   };
 }
 

@@ -5,7 +5,7 @@ import { byId, errorText, sleep, textOf } from './dom.js';
 import { invoke, openServicePath, openUrl, serviceHost, serviceOrigin } from './host.js';
 import { loadSettings } from './settings.js';
 import { flagField, hideLoading, setStatus, showLoading, showScreen, toast } from './shell.js';
-import { forgetWebsite, loadWebsites } from './website.js';
+import { forgetWebsite, loadWebsites, rememberWebsite } from './website.js';
 
 const CLAUDE_DOWNLOAD_URL = 'https://docs.anthropic.com/en/docs/claude-code/setup';
 const SIGNIN_POLL_LIMIT = 150;
@@ -191,6 +191,24 @@ export async function enterApp(app) {
   app.deepLinks.drainPending();
 }
 
+// The account has a website now: from the onboarding screen into the app.
+async function enterFromOnboarding() {
+  showScreen('app');
+  showLoading();
+  await loadWebsites();
+  loadSettings();
+  hideLoading();
+}
+
+// A website was created in the app (id null when the service did not say which): the list is
+// loaded again with the new website chosen, and the onboarding screen is left as "I'm done,
+// continue" leaves it.
+export async function websiteAdded(id) {
+  if (id) rememberWebsite(id);
+  if (byId('app').classList.contains('hidden')) await enterFromOnboarding();
+  else await loadWebsites();
+}
+
 export function openOnboarding() {
   openServicePath('/dashboard');
   setStatus(byId('onboard-status'), 'Complete the setup in your browser, then click "I\'m done, continue"');
@@ -203,11 +221,7 @@ export async function checkOnboardingDone() {
     const result = await invoke('list_websites');
     if (result && Array.isArray(result.data) && result.data.length > 0) {
       toast('Website found!');
-      showScreen('app');
-      showLoading();
-      await loadWebsites();
-      loadSettings();
-      hideLoading();
+      await enterFromOnboarding();
     } else if (result && result.error) {
       setStatus(statusLine, textOf(result.error) + '. Make sure your API key has the right permissions.', true);
     } else {

@@ -6,6 +6,18 @@ import { invoke } from './host.js';
 const LAST_WEBSITE_KEY = 'varno-last-website';
 
 let currentWebsiteId = null;
+let listedWebsites = []; // the websites of the last listing
+const changeListeners = [];
+
+// `run(website)` is called with the chosen website's object (or null for none) on every change.
+export function onWebsiteChanged(run) {
+  changeListeners.push(run);
+}
+
+function announceChoice(id) {
+  const website = id === null ? null : listedWebsites.find((w) => textOf(w.id) === id) ?? { id };
+  for (const run of changeListeners) run(website);
+}
 
 function websiteLabel(website) {
   for (const field of ['companyName', 'name', 'url']) {
@@ -20,6 +32,7 @@ export async function loadWebsites() {
   try {
     const result = await invoke('list_websites');
     const websites = result && Array.isArray(result.data) ? result.data.filter((w) => w && typeof w === 'object') : [];
+    listedWebsites = websites;
     select.replaceChildren(placeholder(), ...websites.map((w) => new Option(websiteLabel(w), textOf(w.id))));
     if (websites.length === 0) return;
     const stored = localStorage.getItem(LAST_WEBSITE_KEY);
@@ -29,6 +42,7 @@ export async function loadWebsites() {
   } catch (err) {
     // A list that could not be loaded must not keep websites of an earlier sign-in.
     select.replaceChildren(placeholder());
+    listedWebsites = [];
     console.error('Failed to load websites:', err);
   }
 }
@@ -36,11 +50,8 @@ export async function loadWebsites() {
 export function switchWebsite(id) {
   if (!id) return;
   currentWebsiteId = id;
-  try {
-    localStorage.setItem(LAST_WEBSITE_KEY, id);
-  } catch (_) {
-    // Storage is a convenience; the choice still holds for this run.
-  }
+  rememberWebsite(id);
+  announceChoice(id);
   loadBrandPreview();
 }
 
@@ -53,6 +64,15 @@ export function selectWebsite(websiteId) {
   select.dispatchEvent(new Event('change'));
 }
 
+// The website the next listing chooses (as the last choice of an earlier run would be).
+export function rememberWebsite(id) {
+  try {
+    localStorage.setItem(LAST_WEBSITE_KEY, id);
+  } catch (_) {
+    // Storage is a convenience; the choice still holds for this run.
+  }
+}
+
 export function forgetWebsite() {
   currentWebsiteId = null;
   try {
@@ -60,6 +80,7 @@ export function forgetWebsite() {
   } catch (_) {
     // Nothing stored to forget.
   }
+  announceChoice(null);
 }
 
 export async function loadBrandPreview() {

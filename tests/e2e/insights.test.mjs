@@ -6,6 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import { assertNoSeriousAxeFindings, tabTo } from './a11y_checks.mjs';
 import { eventually, startSession, waitForScreen } from './app_session.mjs';
 import { startChatRig } from './chat_rig.mjs';
+import { assertFits } from './layout_checks.mjs';
 import { shoot } from './screens.mjs';
 
 const A1 = '# How to choose a warehouse robot\n\nStart with the aisle width.\n\n## What to measure\n\n'
@@ -85,6 +86,10 @@ describe('insights', { timeout: 300000 }, () => {
     await shoot(page, 'insights-opportunities', '#insights-opportunities');
   });
 
+  test('the filled screen fits at 900 × 600 and 1100 × 750', async () => {
+    await assertFits(session.rig, 'insights', { scroller: '.main-content' });
+  });
+
   test('articles: the list, the status filter and "Showing the first 20"', async () => {
     const list = () => texts(page, '#articles-list .article-open');
     assert.deepEqual(await list(), ['How to choose a warehouse robot', 'Robots versus conveyors',
@@ -125,6 +130,7 @@ describe('insights', { timeout: 300000 }, () => {
       ['aisle width', 'Give the usual range in metres.', 'Resolved', null],
     ]);
     await shoot(page, 'insights-article', '#article-view');
+    await assertFits(session.rig, 'insights-article', { scroller: '.main-content' });
 
     await openArticle(page, 'Robots versus conveyors');
     assert.equal(await page.locator('#article-published-link').textContent(), 'https://acme.example/blog/robots-versus-conveyors');
@@ -169,6 +175,7 @@ describe('insights', { timeout: 300000 }, () => {
     await page.locator('#review-text').evaluate((field, [s, e]) => field.setSelectionRange(s, e), [robot, robot + 15]);
     await page.locator('#review-text').dispatchEvent('select');
     await shoot(page, 'insights-review', '#article-view');
+    await assertFits(session.rig, 'insights-review', { scroller: '.main-content' });
   });
 
   test('resolve sends the comment id and marks it resolved', async () => {
@@ -297,6 +304,7 @@ describe('insights', { timeout: 300000 }, () => {
     await page.locator('#new-website-url').fill('https://initrode.example');
     await page.locator('#new-website-competitors').fill('Globex\n\n  Hooli  \n');
     await shoot(page, 'insights-add-website', '#add-website-dialog');
+    await assertFits(session.rig, 'insights-add-website');
     await page.locator('#add-website-submit').click();
     await eventually(() => page.locator('#website-select').inputValue(), (v) => v.startsWith('site-'), { what: 'the new website chosen' });
     const created = await serviceCalls(mock, 'POST', '/api/v1/websites');

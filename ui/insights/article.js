@@ -119,9 +119,11 @@ export function createArticleView(deps) {
   }
 
   async function resolve(comment) {
+    const resolving = current;
     const { error } = await call('resolve_comment', {
-      websiteId: current.websiteId, articleId: current.id, commentId: comment.id,
+      websiteId: resolving.websiteId, articleId: resolving.id, commentId: comment.id,
     });
+    if (resolving !== current) return;
     if (error !== null) return setStatus('Could not resolve the comment: ' + error, true);
     setStatus('Comment resolved');
     loadComments(token);

@@ -113,8 +113,19 @@ export function createInsights(deps) {
     loadArticles();
   }
 
+  // Loads every section again; an open article stays open and is loaded again too.
+  function refresh() {
+    if (!website || !article.isOpen()) return reload();
+    loadVisibility();
+    loadOpportunities();
+    loadArticles();
+    article.reload();
+  }
+
   return {
-    actions: article.actions,
+    // The open article's operations, for the page's action table.
+    article: article.actions,
+    refresh,
     bind() {
       article.bind();
       byId('articles-status').addEventListener('change', () => {
@@ -129,14 +140,6 @@ export function createInsights(deps) {
     setWebsite(next) {
       website = next && next.id ? next : null;
       if (byId('screen-insights').classList.contains('active')) reload();
-    },
-    // Loads every section again; an open article stays open and is loaded again too.
-    refresh() {
-      if (!website || !article.isOpen()) return reload();
-      loadVisibility();
-      loadOpportunities();
-      loadArticles();
-      article.reload();
     },
   };
 }

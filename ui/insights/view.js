@@ -1,15 +1,9 @@
 // DOM builders for the Insights screen. Service text is only ever placed with textContent; the
 // one exception, article content, goes through the page's Markdown renderer by the caller.
+import { element as el } from '../dom.js';
 import { shortDate, visibilityBars } from './read.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
-
-export function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined && text !== null) node.textContent = text;
-  return node;
-}
 
 export function button(label, onClick, className = 'btn btn-sm') {
   const node = el('button', className, label);
