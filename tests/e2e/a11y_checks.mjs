@@ -6,28 +6,8 @@ import { createRequire } from 'node:module';
 
 const axeSource = readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
-// Text that the design draws below AA contrast on purpose (faint, decorative or repeated
-// elsewhere); scripts/contrast-report.mjs lists the figures. Only contrast findings on these are
-// set aside (the two rules below), every other rule still applies to them.
-const CONTRAST_RULES = ['color-contrast', 'link-in-text-block'];
-export const DESIGN_FAINT_TEXT = [
-  '.version-label', // --ink-4 on --bg-warm, 2.32
-  '.update-badge', // --warn on --bg-warm, 2.83
-  '.onboard-logout', // --ink-4 on white, 2.61
-  '.empty-state:not(.error-text)', // "Loading...", "No MCP servers configured": 2.61
-  '.brand-preview-empty:not(.error-text)', // "Select a website...": 2.61
-  '.skill-item-path', // 2.61
-  '.cmd-dropdown-header', // "Skills": 2.61
-  '.config-file-path', // --ink-3 on --bg-warm, 4.38
-  '.step-icon', // step numbers, --ink-3 on --bg-warm, 4.38
-  '.md-content th', // reply table headers, --ink-3 on --bg-warm, 4.38
-  '.cmd-item.selected .cmd-desc', // --ink-3 on --bg-warm, 4.38
-  '.settings-desc a', // accent links without underline in --ink-3 text: 1.04 between them
-];
-
 // Findings set aside, by rule: [rules, selectors of the elements concerned].
 const ACCEPTED = [
-  [CONTRAST_RULES, DESIGN_FAINT_TEXT],
   // The autocomplete panel scrolls by the arrow keys in the chat input, which owns it through
   // aria-activedescendant and brings the chosen row into view; the panel takes no focus itself.
   [['scrollable-region-focusable'], ['#cmd-dropdown']],
@@ -64,9 +44,21 @@ export async function seriousAxeFindings(page) {
   }, ACCEPTED);
 }
 
+// The page follows the desktop's colour scheme; every check runs in both.
+export const COLOR_SCHEMES = ['light', 'dark'];
+
+/** Fails on serious or critical axe findings in either colour scheme; leaves the page's scheme as it was. */
 export async function assertNoSeriousAxeFindings(page, where) {
-  const findings = await seriousAxeFindings(page);
-  assert.deepEqual(findings, [], `${where}: ${JSON.stringify(findings, null, 2)}`);
+  const before = await page.evaluate(() => (matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light'));
+  try {
+    for (const colorScheme of COLOR_SCHEMES) {
+      await page.emulateMedia({ colorScheme });
+      const findings = await seriousAxeFindings(page);
+      assert.deepEqual(findings, [], `${where}, ${colorScheme}: ${JSON.stringify(findings, null, 2)}`);
+    }
+  } finally {
+    await page.emulateMedia({ colorScheme: before });
+  }
 }
 
 // What has the focus: a short description, and whether the design's accent ring shows on it

@@ -43,6 +43,8 @@ export async function startMockService(args = []) {
     // Recorded requests, oldest first: {method, target, headers, body}.
     requests: () => control('GET', '/__mock/requests'),
     reset: () => control('POST', '/__mock/reset'),
+    // Ends every stalled request by closing its connection.
+    release: () => control('POST', '/__mock/release'),
     async close() {
       child.kill('SIGTERM');
       await exited;

@@ -224,12 +224,21 @@ export async function startRig(options = {}) {
     consoleMessages: () => [...consoleLines],
     pageErrors: () => [...pageErrors],
 
+    // build/screenshots/NAME.png in the light colour scheme and NAME-dark.png in the dark one,
+    // transitions and animations run to their end; the page keeps the scheme it had.
     async screenshot(name) {
       const dir = path.join(repoRoot, 'build/screenshots');
       await mkdir(dir, { recursive: true });
-      const file = path.join(dir, `${name}.png`);
-      await page.screenshot({ path: file, fullPage: true });
-      return file;
+      const before = await page.evaluate(() => (matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light'));
+      const files = [];
+      for (const [colorScheme, suffix] of [['light', ''], ['dark', '-dark']]) {
+        await page.emulateMedia({ colorScheme });
+        const file = path.join(dir, `${name}${suffix}.png`);
+        await page.screenshot({ path: file, fullPage: true, animations: 'disabled' });
+        files.push(file);
+      }
+      await page.emulateMedia({ colorScheme: before });
+      return files;
     },
 
     // Fails when varno-bridge does not end cleanly at the end of its input.
