@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/shell/gtk/color_scheme.hpp"
 #include "host/shell/gtk/context_menu.hpp"
 #include "host/shell/gtk/main_thread.hpp"
 #include "host/shell/gtk/native_dialogs.hpp"
@@ -104,6 +105,7 @@ WebKitWebContext* GtkWindowShell::make_web_context() const {
 
 void GtkWindowShell::create_main_window() {
   const WindowConfig& cfg = config_.main_window;
+  follow_portal_color_scheme(g_application_get_dbus_connection(G_APPLICATION(app_)));
   context_ = make_web_context();
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -114,6 +116,7 @@ void GtkWindowShell::create_main_window() {
   bridge_.view = view_;
   install_navigation_policy(view_, &open_outside_);
   install_context_menu_filter(view_);
+  follow_color_scheme(view_);
 
   window_ = GTK_WINDOW(gtk_application_window_new(app_));
   gtk_window_set_title(window_, std::string(cfg.title).c_str());
