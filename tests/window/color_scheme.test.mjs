@@ -11,7 +11,7 @@ import { after, before, beforeEach, describe, test } from 'node:test';
 
 import { closeWindow, findWindow, launch, makeHome, screenshots, stop, startReporter, waitFor, x11 } from './app.mjs';
 
-// Reports the page's scheme and backdrop once loaded, and again on every change of the scheme,
+// Reports the page's scheme and backdrop once the page has loaded, and again on every change of the scheme,
 // each with an id drawn once per page load.
 function schemeScript(reportUrl) {
   return `(() => {
@@ -28,7 +28,9 @@ function schemeScript(reportUrl) {
       }),
     });
     query.addEventListener('change', () => report(query.matches ? 'to-dark' : 'to-light'));
-    report('loaded');
+    // The style sheet may still be on its way when this runs.
+    if (document.readyState === 'complete') report('loaded');
+    else addEventListener('load', () => report('loaded'), { once: true });
   })();`;
 }
 
