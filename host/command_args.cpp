@@ -1,6 +1,7 @@
 #include "host/command_args.hpp"
 
-#include <stdexcept>
+#include <cstdint>
+#include <limits>
 
 namespace varno {
 
@@ -17,103 +18,67 @@ std::string_view type_name(ArgType type) {
   return "";
 }
 
+}  // namespace
+
 // Integers only: a number with a fraction or an exponent in its text was parsed as a
 // float by the reader and is rejected here, even when its value is whole (1e3, 8787.0).
-std::optional<CommandArgs::Value> convert(ArgType type, const Json& v) {
-  switch (type) {
-    case ArgType::String:
-      if (v.is_string()) return v.get<std::string>();
-      return std::nullopt;
-    case ArgType::Port:
-      if (v.is_number_unsigned() && v.get<std::uint64_t>() <= 65535)
-        return static_cast<std::uint16_t>(v.get<std::uint64_t>());
-      if (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() >= 0 &&
-          v.get<std::int64_t>() <= 65535)
-        return static_cast<std::uint16_t>(v.get<std::int64_t>());
-      return std::nullopt;
-    case ArgType::Int64:
-      if (v.is_number_unsigned()) {
-        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-        return static_cast<std::int64_t>(v.get<std::uint64_t>());
-      }
-      if (v.is_number_integer()) return v.get<std::int64_t>();
-      return std::nullopt;
-    case ArgType::StringArray: {
-      if (!v.is_array()) return std::nullopt;
-      std::vector<std::string> out;
-      for (const auto& e : v) {
-        if (!e.is_string()) return std::nullopt;
-        out.push_back(e.get<std::string>());
-      }
-      return out;
-    }
-    case ArgType::Any:
-      return v;
-  }
+std::optional<std::uint16_t> PageArg<std::uint16_t>::from(const Json& v) {
+  if (v.is_number_unsigned() && v.get<std::uint64_t>() <= 65535)
+    return static_cast<std::uint16_t>(v.get<std::uint64_t>());
+  if (v.is_number_integer() && !v.is_number_unsigned() && v.get<std::int64_t>() >= 0 &&
+      v.get<std::int64_t>() <= 65535)
+    return static_cast<std::uint16_t>(v.get<std::int64_t>());
   return std::nullopt;
 }
 
-}  // namespace
+std::optional<std::int64_t> PageArg<std::int64_t>::from(const Json& v) {
+  if (v.is_number_unsigned()) {
+    if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
+    return static_cast<std::int64_t>(v.get<std::uint64_t>());
+  }
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  return std::nullopt;
+}
 
-std::variant<CommandArgs, std::string> convert_args(std::string_view command,
-                                                    const std::vector<ArgSpec>& declared_args,
-                                                    const Json& args) {
-  CommandArgs out;
-  if (!args.is_null() && !args.is_object())
-    return "invalid args for command " + std::string(command) + ": expected an object";
-  for (const auto& arg : declared_args) {
-    const bool present = args.is_object() && args.contains(arg.key);
-    const Json& value = present ? args.at(std::string(arg.key)) : Json();
-    // "Any" takes null as a value; for every other type null means "not given".
-    if (!present || (value.is_null() && arg.type != ArgType::Any)) {
-      if (arg.optional) continue;
-      return "invalid args `" + std::string(arg.key) + "` for command `" + std::string(command) +
-             "`: command " + std::string(command) + " missing required key " + std::string(arg.key);
-    }
-    auto converted = convert(arg.type, value);
-    if (!converted)
-      return "invalid args `" + std::string(arg.key) + "` for command `" + std::string(command) +
-             "`: expected " + std::string(type_name(arg.type)) + ", got " + value.dump();
-    out.set(arg.key, std::move(*converted));
+std::optional<std::string> PageArg<std::string>::from(const Json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> PageArg<std::vector<std::string>>::from(const Json& v) {
+  if (!v.is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  for (const auto& e : v) {
+    if (!e.is_string()) return std::nullopt;
+    out.push_back(e.get<std::string>());
   }
   return out;
 }
 
-const CommandArgs::Value* CommandArgs::find(std::string_view key) const {
-  auto it = values_.find(key);
-  return it == values_.end() ? nullptr : &it->second;
+namespace args_detail {
+
+const Json* given(const Json& args, const ArgSpec& declared) {
+  if (!args.is_object()) return nullptr;
+  auto it = args.find(std::string(declared.key));
+  if (it == args.end() || (it->is_null() && declared.type != ArgType::Any)) return nullptr;
+  return &*it;
 }
 
-const std::string& CommandArgs::str(std::string_view key) const {
-  return std::get<std::string>(*find(key));
+std::string not_an_object(std::string_view command) {
+  return "invalid args for command " + std::string(command) + ": expected an object";
 }
 
-std::optional<std::string> CommandArgs::opt_str(std::string_view key) const {
-  const Value* v = find(key);
-  if (!v) return std::nullopt;
-  return std::get<std::string>(*v);
+std::string missing_key(std::string_view command, std::string_view key) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: command " + std::string(command) + " missing required key " + std::string(key);
 }
 
-std::uint16_t CommandArgs::port(std::string_view key) const {
-  return std::get<std::uint16_t>(*find(key));
+std::string wrong_type(std::string_view command, const ArgSpec& declared, const Json& value) {
+  return "invalid args `" + std::string(declared.key) + "` for command `" + std::string(command) +
+         "`: expected " + std::string(type_name(declared.type)) + ", got " + value.dump();
 }
 
-std::optional<std::uint16_t> CommandArgs::opt_port(std::string_view key) const {
-  const Value* v = find(key);
-  if (!v) return std::nullopt;
-  return std::get<std::uint16_t>(*v);
-}
-
-std::int64_t CommandArgs::int64(std::string_view key) const {
-  return std::get<std::int64_t>(*find(key));
-}
-
-const std::vector<std::string>& CommandArgs::strings(std::string_view key) const {
-  return std::get<std::vector<std::string>>(*find(key));
-}
-
-const Json& CommandArgs::any(std::string_view key) const {
-  return std::get<Json>(*find(key));
-}
+}  // namespace args_detail
 
 }  // namespace varno

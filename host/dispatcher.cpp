@@ -9,10 +9,10 @@ namespace varno {
 
 namespace {
 
-Outcome run_body(const Command& command, const CommandArgs& args, HostHandle& host) {
+Outcome run_body(const Command& command, const CommandBinding::Call& call, HostHandle& host) {
   // A body that throws must not take the host down or leave the page's promise open.
   try {
-    return command.body(args, host);
+    return call(host);
   } catch (const std::exception& e) {
     return Outcome::failure(std::string(command.name) + " failed: " + e.what());
   }
@@ -26,18 +26,18 @@ void Dispatcher::dispatch(std::string_view name, const Json& args, Reply reply) 
     reply(Outcome::failure("command " + std::string(name) + " not found"));
     return;
   }
-  auto converted = convert_args(command->name, command->args, args);
+  auto converted = command->convert(args);
   if (auto* error = std::get_if<std::string>(&converted)) {
     reply(Outcome::failure(*error));
     return;
   }
-  auto& typed = std::get<CommandArgs>(converted);
+  auto& call = std::get<CommandBinding::Call>(converted);
   if (command->runs == Runs::Sync) {
-    reply(run_body(*command, typed, host_));
+    reply(run_body(*command, call, host_));
     return;
   }
-  runtime_.post([command, typed = std::move(typed), reply = std::move(reply), this] {
-    reply(run_body(*command, typed, host_));
+  runtime_.post([command, call = std::move(call), reply = std::move(reply), this] {
+    reply(run_body(*command, call, host_));
   });
 }
 

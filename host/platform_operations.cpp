@@ -8,9 +8,20 @@
 
 namespace varno {
 
-namespace {
+// One platform operation in flight: where it runs, the page's raw argument object (for
+// payloads and dialog options, passed on as given) and the answer it owes.
+struct PlatformCall {
+  PlatformContext& platform;
+  const Json& raw;
+  Reply reply;
+};
 
-using A = ArgType;
+template <>
+struct Supplies<PlatformCall, PlatformCall&> : std::true_type {
+  static PlatformCall& from(PlatformCall& call) { return call; }
+};
+
+namespace {
 
 const std::regex& open_rule() {
   static const std::regex rule(std::string(app_config().open_rule), std::regex::ECMAScript);
@@ -24,60 +35,57 @@ Json payload_of(const Json& args) {
 
 Json options_of(const Json& args) { return args.is_object() ? args : Json::object(); }
 
-struct Operation {
-  std::string_view name;
-  std::vector<ArgSpec> args;
-  void (*run)(PlatformContext&, const CommandArgs&, const Json& raw, Reply& reply);
-};
-
 // The page filters delivered events by its own listeners, so subscribing needs no
 // bookkeeping here: the host broadcasts and the page's bridge object dispatches.
+void acknowledge(PlatformCall& c, const std::string&) { c.reply(Outcome::success()); }
+
+void emit_event(PlatformCall& c, const std::string& event) {
+  c.platform.host.shell.emit(event, payload_of(c.raw));
+  c.reply(Outcome::success());
+}
+
+void emit_event_to(PlatformCall& c, const std::string& target, const std::string& event) {
+  // The main window is the only target there is.
+  if (target == c.platform.host.config.main_window.label)
+    c.platform.host.shell.emit(event, payload_of(c.raw));
+  c.reply(Outcome::success());
+}
+
+void show_message(PlatformCall& c, const std::string& message) {
+  c.platform.dialogs.message(message, options_of(c.raw), std::move(c.reply));
+}
+
+void show_open_dialog(PlatformCall& c) { c.platform.dialogs.open(options_of(c.raw), std::move(c.reply)); }
+
+void show_save_dialog(PlatformCall& c) { c.platform.dialogs.save(options_of(c.raw), std::move(c.reply)); }
+
+void open_path(PlatformCall& c, const std::string& path) { c.reply(shell_open(path)); }
+
+void current_deep_link(PlatformCall& c) {
+  const auto& links = c.platform.launch_links;
+  c.reply(Outcome::success(links.empty() ? Json() : Json(links)));
+}
+
+struct Operation {
+  std::string_view name;
+  Binding<PlatformCall, void> body;
+};
+
+template <auto Body, class... Keys>
+Operation operation(std::string_view name, Keys... keys) {
+  return {name, bind_body<PlatformCall, void, Body>(keys...)};
+}
+
 const std::vector<Operation> kOperations = {
-    {"event:listen",
-     {{"event", A::String}},
-     [](auto&, auto&, auto&, Reply& r) { r(Outcome::success()); }},
-    {"event:unlisten",
-     {{"event", A::String}},
-     [](auto&, auto&, auto&, Reply& r) { r(Outcome::success()); }},
-    {"event:emit",
-     {{"event", A::String}},
-     [](PlatformContext& p, const CommandArgs& a, const Json& raw, Reply& r) {
-       p.host.shell.emit(a.str("event"), payload_of(raw));
-       r(Outcome::success());
-     }},
-    {"event:emit_to",
-     {{"target", A::String}, {"event", A::String}},
-     [](PlatformContext& p, const CommandArgs& a, const Json& raw, Reply& r) {
-       // The main window is the only target there is.
-       if (a.str("target") == p.host.config.main_window.label)
-         p.host.shell.emit(a.str("event"), payload_of(raw));
-       r(Outcome::success());
-     }},
-    {"dialog:message",
-     {{"message", A::String}},
-     [](PlatformContext& p, const CommandArgs& a, const Json& raw, Reply& r) {
-       p.dialogs.message(a.str("message"), options_of(raw), std::move(r));
-     }},
-    {"dialog:open",
-     {},
-     [](PlatformContext& p, const CommandArgs&, const Json& raw, Reply& r) {
-       p.dialogs.open(options_of(raw), std::move(r));
-     }},
-    {"dialog:save",
-     {},
-     [](PlatformContext& p, const CommandArgs&, const Json& raw, Reply& r) {
-       p.dialogs.save(options_of(raw), std::move(r));
-     }},
-    {"shell:open",
-     {{"path", A::String}},
-     [](PlatformContext&, const CommandArgs& a, const Json&, Reply& r) {
-       r(shell_open(a.str("path")));
-     }},
-    {"deep_link:get_current",
-     {},
-     [](PlatformContext& p, const CommandArgs&, const Json&, Reply& r) {
-       r(Outcome::success(p.launch_links.empty() ? Json() : Json(p.launch_links)));
-     }},
+    operation<&acknowledge>("event:listen", "event"),
+    operation<&acknowledge>("event:unlisten", "event"),
+    operation<&emit_event>("event:emit", "event"),
+    operation<&emit_event_to>("event:emit_to", "target", "event"),
+    operation<&show_message>("dialog:message", "message"),
+    operation<&show_open_dialog>("dialog:open"),
+    operation<&show_save_dialog>("dialog:save"),
+    operation<&open_path>("shell:open", "path"),
+    operation<&current_deep_link>("deep_link:get_current"),
 };
 
 }  // namespace
@@ -112,12 +120,13 @@ void call_platform_operation(PlatformContext& platform, std::string_view name, c
     reply(Outcome::failure("operation " + std::string(name) + " is not allowed"));
     return;
   }
-  auto converted = convert_args(op->name, op->args, args);
+  auto converted = op->body.convert(op->name, args);
   if (auto* error = std::get_if<std::string>(&converted)) {
     reply(Outcome::failure(*error));
     return;
   }
-  op->run(platform, std::get<CommandArgs>(converted), args, reply);
+  PlatformCall call{platform, args, std::move(reply)};
+  std::get<Binding<PlatformCall, void>::Call>(converted)(call);
 }
 
 void dispatch_page_call(Dispatcher& dispatcher, PlatformContext& platform, std::string_view name,

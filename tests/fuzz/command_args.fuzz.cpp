@@ -7,6 +7,9 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <variant>
+#include <vector>
 
 #include "host/command_table.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
@@ -38,21 +41,35 @@ const Json* given(const Json& args, const ArgSpec& declared) {
   return &*it;
 }
 
-// The converted value is the given one, unchanged.
-void check_value(const CommandArgs& out, const ArgSpec& declared, const Json& v) {
-  switch (declared.type) {
-    case ArgType::String: FUZZ_CHECK(out.str(declared.key) == v.get<std::string>()); break;
-    case ArgType::Port: FUZZ_CHECK(Json(out.port(declared.key)) == v); break;
-    case ArgType::Int64: FUZZ_CHECK(Json(out.int64(declared.key)) == v); break;
-    case ArgType::StringArray: FUZZ_CHECK(Json(out.strings(declared.key)) == v); break;
-    case ArgType::Any: FUZZ_CHECK(out.any(declared.key) == v); break;
+// One declared argument converted alone, through the conversion every binding uses: the
+// value a body of that parameter type receives.
+template <class T>
+void check_one(const Command& command, const ArgSpec& declared, const Json& args) {
+  const Json* v = given(args, declared);
+  if (declared.optional) {
+    auto out = convert_args<std::optional<T>>(command.name, {declared}, args);
+    const auto* value = std::get_if<std::tuple<std::optional<T>>>(&out);
+    FUZZ_CHECK(value != nullptr);
+    // The converted value is the given one, unchanged; absent or null is "not given".
+    if (v) FUZZ_CHECK(std::get<0>(*value) && Json(*std::get<0>(*value)) == *v);
+    else FUZZ_CHECK(!std::get<0>(*value));
+    return;
   }
+  FUZZ_CHECK(v != nullptr);
+  auto out = convert_args<T>(command.name, {declared}, args);
+  const auto* value = std::get_if<std::tuple<T>>(&out);
+  FUZZ_CHECK(value != nullptr);
+  FUZZ_CHECK(Json(std::get<0>(*value)) == *v);
 }
 
-void check_absent(const CommandArgs& out, const ArgSpec& declared) {
-  FUZZ_CHECK(declared.optional);
-  if (declared.type == ArgType::String) FUZZ_CHECK(!out.opt_str(declared.key));
-  if (declared.type == ArgType::Port) FUZZ_CHECK(!out.opt_port(declared.key));
+void check_value(const Command& command, const ArgSpec& declared, const Json& args) {
+  switch (declared.type) {
+    case ArgType::String: check_one<std::string>(command, declared, args); break;
+    case ArgType::Port: check_one<std::uint16_t>(command, declared, args); break;
+    case ArgType::Int64: check_one<std::int64_t>(command, declared, args); break;
+    case ArgType::StringArray: check_one<std::vector<std::string>>(command, declared, args); break;
+    case ArgType::Any: check_one<Json>(command, declared, args); break;
+  }
 }
 
 bool contains(const std::string& text, std::string_view part) {
@@ -61,24 +78,18 @@ bool contains(const std::string& text, std::string_view part) {
 
 void check_conversion(const Command& command, const Json& args) {
   bool expected = args.is_null() || args.is_object();
-  for (const ArgSpec& declared : command.args) {
+  for (const ArgSpec& declared : command.args()) {
     const Json* v = given(args, declared);
     if (!(v ? accepts(declared.type, *v) : declared.optional)) expected = false;
   }
-  auto converted = convert_args(command.name, command.args, args);
+  auto converted = command.convert(args);
   if (const auto* error = std::get_if<std::string>(&converted)) {
     FUZZ_CHECK(!expected);
     FUZZ_CHECK(contains(*error, command.name));
     return;
   }
   FUZZ_CHECK(expected);
-  const auto& out = std::get<CommandArgs>(converted);
-  for (const ArgSpec& declared : command.args) {
-    if (const Json* v = given(args, declared))
-      check_value(out, declared, *v);
-    else
-      check_absent(out, declared);
-  }
+  for (const ArgSpec& declared : command.args()) check_value(command, declared, args);
 }
 
 void check_lookup(std::string_view name) {
@@ -103,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Json again = Json::parse(args.dump());
   for (const Command& command : command_table()) {
     check_conversion(command, args);
-    bool first = std::holds_alternative<CommandArgs>(convert_args(command.name, command.args, args));
-    bool second = std::holds_alternative<CommandArgs>(convert_args(command.name, command.args, again));
+    bool first = std::holds_alternative<std::string>(command.convert(args));
+    bool second = std::holds_alternative<std::string>(command.convert(again));
     FUZZ_CHECK(first == second);
   }
   return 0;

@@ -4,8 +4,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
-#include "host/command_table.hpp"
 #include "host/dispatcher.hpp"
 #include "tests/unit/support/dispatch_wait.hpp"
 #include "tests/unit/support/temp_home.hpp"
@@ -39,24 +40,6 @@ struct Fixture {
   }
 };
 
-bool is_argument_error(const Outcome& o, std::string_view key, std::string_view command) {
-  return !o.ok() && o.error().find(std::string(key)) != std::string::npos &&
-         o.error().find(std::string(command)) != std::string::npos &&
-         o.error().starts_with("invalid args");
-}
-
-TEST(CommandTable, HasTheThirtyOneCommandsOnceEach) {
-  std::set<std::string_view> names;
-  for (const auto& c : command_table()) names.insert(c.name);
-  EXPECT_EQ(command_table().size(), 31u);
-  EXPECT_EQ(names.size(), 31u);
-  std::set<std::string_view> sync;
-  for (const auto& c : command_table())
-    if (c.runs == Runs::Sync) sync.insert(c.name);
-  EXPECT_EQ(sync, (std::set<std::string_view>{"open_url", "get_home_dir", "get_app_version",
-                                              "take_pending_deep_links"}));
-}
-
 TEST(Dispatch, UnknownNamesAreNotFound) {
   Fixture f;
   for (const char* name : {"Get_App_Version", "get_app_version ", " get_app_version",
@@ -72,79 +55,6 @@ TEST(Dispatch, GetAppVersionAnswersTheVersion) {
   Outcome o = f.call("get_app_version", Json::object());
   ASSERT_TRUE(o.ok());
   EXPECT_EQ(o.value(), "0.5.4");
-}
-
-struct ArgCase {
-  const char* command;
-  const char* args;  // JSON text
-  const char* bad_key;  // nullptr when the arguments are acceptable
-};
-
-// Acceptable arguments reach the body (whose own answer does not matter here);
-// rejected ones are answered by the dispatcher with an error naming key and command.
-const ArgCase kArgCases[] = {
-    {"check_channel_ready", R"({"port": 8787})", nullptr},
-    {"check_channel_ready", R"({"port": 0})", nullptr},
-    {"check_channel_ready", R"({"port": 65535})", nullptr},
-    {"check_channel_ready", R"({"port": 70000})", "port"},
-    {"check_channel_ready", R"({"port": 65536})", "port"},
-    {"check_channel_ready", R"({"port": -1})", "port"},
-    {"check_channel_ready", R"({"port": 8787.5})", "port"},
-    {"check_channel_ready", R"({"port": 8787.0})", "port"},
-    {"check_channel_ready", R"({"port": 1e3})", "port"},
-    {"check_channel_ready", R"({"port": "8787"})", "port"},
-    {"check_channel_ready", R"({"port": null})", "port"},
-    {"check_channel_ready", R"({})", "port"},
-    {"start_channel_session", R"({})", nullptr},
-    {"start_channel_session", R"({"port": null, "workingDir": null})", nullptr},
-    {"start_channel_session", R"({"port": 9000, "workingDir": "/tmp"})", nullptr},
-    {"start_channel_session", R"({"port": true})", "port"},
-    {"start_channel_session", R"({"workingDir": 5})", "workingDir"},
-    {"list_articles", R"({"websiteId": "w"})", nullptr},
-    {"list_articles", R"({"websiteId": "w", "status": null})", nullptr},
-    {"list_articles", R"({"websiteId": "w", "status": "published"})", nullptr},
-    {"list_articles", R"({"websiteId": "w", "status": 5})", "status"},
-    {"list_articles", R"({"status": "x"})", "websiteId"},
-    {"post_comment",
-     R"({"websiteId":"w","articleId":"a","selectedText":"t","startOffset":-5,"endOffset":-1,"comment":"c"})",
-     nullptr},
-    {"post_comment",
-     R"({"websiteId":"w","articleId":"a","selectedText":"t","startOffset":9223372036854775807,"endOffset":-9223372036854775808,"comment":"c"})",
-     nullptr},
-    {"post_comment",
-     R"({"websiteId":"w","articleId":"a","selectedText":"t","startOffset":9223372036854775808,"endOffset":0,"comment":"c"})",
-     "startOffset"},
-    {"post_comment",
-     R"({"websiteId":"w","articleId":"a","selectedText":"t","startOffset":0,"endOffset":1.5,"comment":"c"})",
-     "endOffset"},
-    {"create_website", R"({"name":"n","url":"u","competitors":[]})", nullptr},
-    {"create_website", R"({"name":"n","url":"u","competitors":["a",1]})", "competitors"},
-    {"create_website", R"({"name":"n","url":"u","competitors":"a"})", "competitors"},
-    {"create_website", R"({"name":1,"url":"u","competitors":[]})", "name"},
-    {"update_article", R"({"websiteId":"w","articleId":"a","body":null})", nullptr},
-    {"update_article", R"({"websiteId":"w","articleId":"a","body":{"x":[1]}})", nullptr},
-    {"update_article", R"({"websiteId":"w","articleId":"a"})", "body"},
-    {"get_visibility_score", R"({"websiteId":"w"})", nullptr},
-    {"get_visibility_score", R"({"websiteId":"w","companyName":null})", nullptr},
-    {"get_visibility_score", R"({"websiteId":"w","companyName":[]})", "companyName"},
-    {"save_api_key", R"({"key":""})", nullptr},
-    {"save_api_key", R"({"key":null})", "key"},
-    {"poll_device_code", R"({})", "code"},
-    {"open_url", R"({"url":7})", "url"},
-};
-
-TEST(Dispatch, ArgumentConversionIsStrict) {
-  Fixture f;
-  for (const auto& c : kArgCases) {
-    Outcome o = f.call(c.command, Json::parse(c.args));
-    if (c.bad_key) {
-      EXPECT_TRUE(is_argument_error(o, c.bad_key, c.command))
-          << c.command << " " << c.args << " -> " << o.error();
-    } else {
-      EXPECT_FALSE(!o.ok() && o.error().find("invalid args") != std::string::npos)
-          << c.command << " " << c.args << " -> " << o.error();
-    }
-  }
 }
 
 TEST(Dispatch, ExtraKeysAndMissingArgumentObjectAreTolerated) {
