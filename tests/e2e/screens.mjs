@@ -1,5 +1,6 @@
 // Screenshots of one state at the window's two reference sizes, into build/screenshots/:
-// NAME.png at 1100 × 750 and NAME-900.png at 900 × 600, each with `selector` scrolled into view.
+// NAME.png at 1100 × 750 and NAME-900.png at 900 × 600, each with `selector` scrolled into view,
+// and NAME-dark.png at 1100 × 750 in the dark colour scheme.
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { repoRoot } from './rig.mjs';
@@ -15,5 +16,11 @@ export async function shoot(page, name, selector) {
     if (selector) await page.locator(selector).first().evaluate((el) => el.scrollIntoView({ block: 'start' }));
     await page.screenshot({ path: path.join(dir, `${name}${suffix}.png`) });
   }
+  const scheme = await page.evaluate(() => (matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light'));
+  await page.setViewportSize(SIZES[0][1]);
+  if (selector) await page.locator(selector).first().evaluate((el) => el.scrollIntoView({ block: 'start' }));
+  await page.emulateMedia({ colorScheme: 'dark' });
+  await page.screenshot({ path: path.join(dir, `${name}-dark.png`), animations: 'disabled' });
+  await page.emulateMedia({ colorScheme: scheme });
   await page.setViewportSize(before);
 }
