@@ -6,6 +6,8 @@
 // length of the text; the one rule that a backtracking engine would make quadratic (links, on
 // thousands of "[" without a closer) is a hand-written scanner.
 
+import { mailLinkAttachesFiles } from './mail_links.js';
+
 const MD_SEPARATOR_ROW = /^\|[\s\-:|]+\|$/;
 
 export function renderTable(rows) {
@@ -42,8 +44,13 @@ function renderTablesAndTrim(text) {
   return out;
 }
 
+const LINK_SCHEMES = ['http://', 'https://', 'mailto:'];
+const ESCAPES = { '&amp;': '&', '&lt;': '<', '&quot;': '"' };
+
+// `target` is escaped text; the browser reads the attribute with the escapes undone.
 function isSafeLinkTarget(target) {
-  return target.startsWith('http://') || target.startsWith('https://') || target.startsWith('mailto:');
+  if (!LINK_SCHEMES.some((scheme) => target.startsWith(scheme))) return false;
+  return !mailLinkAttachesFiles(target.replace(/&(amp|lt|quot);/g, (escape) => ESCAPES[escape]));
 }
 
 // "[" text "](" target ")", where the text holds no "]" and the target no ")"; both may span lines.

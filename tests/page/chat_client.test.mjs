@@ -118,6 +118,51 @@ test('start requests that overlap never leave two sessions or sockets in use', a
   });
 });
 
+test('a port another program holds makes the start try up to 5 other ports of the range', async (t) => {
+  // The host refuses the first `taken` ports it is asked for, each with the exact text.
+  const portsTaken = (taken, text = (port) => `Port ${port} is in use by another program`) =>
+    hostAnswers({
+      start_channel_session: ({ port }) => (taken-- > 0 ? Promise.reject(text(port)) : port),
+    });
+  const requested = (page) => named(page.calls, 'start_channel_session').map((call) => call.args.port);
+  const distinctInRange = (ports) => {
+    assert.equal(new Set(ports).size, ports.length, `ports ${ports}`);
+    for (const port of ports) assert.ok(port >= 8787 && port <= 8886, `port ${port}`);
+  };
+
+  await t.test('the first free one is used', async () => {
+    const page = fakePage(portsTaken(2));
+    page.session.startWithDir('/a');
+    await openChat(page);
+    const ports = requested(page);
+    assert.equal(ports.length, 3);
+    distinctInRange(ports);
+    assert.equal(page.sockets[0].url, `ws://127.0.0.1:${ports[2]}/ws`);
+    assert.deepEqual(page.visiblePanel(), ['chat-ui']);
+  });
+
+  await t.test('six ports taken end in the last refusal', async () => {
+    const page = fakePage(portsTaken(100));
+    await page.session.startWithDir('/a');
+    const ports = requested(page);
+    assert.equal(ports.length, 6);
+    distinctInRange(ports);
+    assert.equal(page.byId('chat-loading-status').textContent,
+      `Failed: Port ${ports[5]} is in use by another program`);
+    assert.equal(page.sockets.length, 0);
+  });
+
+  await t.test('any other failure is not retried', async () => {
+    for (const text of [() => 'Varno CLI not found. Install it first.',
+      () => 'Port 1 is in use by another program', (port) => `Port ${port} is in use by another program.`]) {
+      const page = fakePage(portsTaken(1, text));
+      await page.session.startWithDir('/a');
+      assert.equal(requested(page).length, 1);
+      assert.equal(page.byId('chat-loading-status').textContent, 'Failed: ' + text(requested(page)[0]));
+    }
+  });
+});
+
 // The start panel stops showing progress once a start has failed.
 const failed = (page) => page.byId('chat-loading').classList.contains('failed');
 

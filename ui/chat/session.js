@@ -35,9 +35,24 @@ const SOCKET_OPEN_DELAY_MS = 1000;
 const SOCKET_ATTEMPT_LIMIT = 5;
 const SOCKET_RETRY_MS = 2000;
 
+// Ports tried after the first one when the host finds each taken by another program.
+const OTHER_PORT_LIMIT = 5;
+
 export function pickChannelPort(random) {
   return CHANNEL_PORT_FIRST + Math.floor(random * CHANNEL_PORT_COUNT);
 }
+
+// A port of the range that is not in `tried`.
+export function pickOtherChannelPort(tried, random) {
+  const left = [];
+  for (let port = CHANNEL_PORT_FIRST; port < CHANNEL_PORT_FIRST + CHANNEL_PORT_COUNT; port++) {
+    if (!tried.includes(port)) left.push(port);
+  }
+  return left[Math.floor(random * left.length)];
+}
+
+// The host's answer when a program other than the companion holds the port.
+const isPortTaken = (err, port) => errorText(err) === `Port ${port} is in use by another program`;
 
 export class ChatSession {
   port = CHANNEL_PORT_FIRST;
@@ -152,16 +167,25 @@ export class ChatSession {
   async runStart(dir, generation) {
     const stale = () => generation !== this.generation;
     setChatStatus('Starting your AI assistant...');
-    const requested = pickChannelPort(Math.random());
+    const tried = [pickChannelPort(Math.random())];
     let port;
-    try {
-      port = await invoke('start_channel_session', { port: requested, workingDir: dir });
-    } catch (err) {
-      if (!stale()) setChatStatus('Failed: ' + errorText(err), true);
-      return;
+    for (;;) {
+      const requested = tried.at(-1);
+      try {
+        port = await invoke('start_channel_session', { port: requested, workingDir: dir });
+        if (!Number.isInteger(port)) port = requested;
+        break;
+      } catch (err) {
+        if (stale()) return;
+        if (!isPortTaken(err, requested) || tried.length > OTHER_PORT_LIMIT) {
+          setChatStatus('Failed: ' + errorText(err), true);
+          return;
+        }
+        tried.push(pickOtherChannelPort(tried, Math.random()));
+      }
     }
     if (stale()) return;
-    this.port = Number.isInteger(port) ? port : requested;
+    this.port = port;
     this.dir = dir;
     setChatStatus('Starting your AI assistant...');
 

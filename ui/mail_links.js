@@ -1,0 +1,20 @@
+// Mail links that would make the mail client attach a file: a mailto: address whose query names a
+// parameter attach, attachment or attachments (percent-decoded, any case). The host refuses to
+// open them, and replies do not turn them into links.
+
+const ATTACHING_NAMES = new Set(['attach', 'attachment', 'attachments']);
+
+const asciiLower = (text) => text.replace(/[A-Z]+/g, (letters) => letters.toLowerCase());
+const percentDecoded = (text) =>
+  text.replace(/%([0-9A-Fa-f]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+
+// Everything after the first "?" counts, a "#" included, as the host reads it.
+export function mailLinkAttachesFiles(address) {
+  if (asciiLower(address.slice(0, 7)) !== 'mailto:') return false;
+  const query = address.indexOf('?');
+  if (query === -1) return false;
+  return address
+    .slice(query + 1)
+    .split('&')
+    .some((pair) => ATTACHING_NAMES.has(asciiLower(percentDecoded(pair.split('=')[0]))));
+}
