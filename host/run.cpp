@@ -18,8 +18,9 @@ namespace {
 
 constexpr int kShellFailureStatus = 101;
 
-// Everything a command task can reach. Tasks are neither cancelled nor awaited when the
-// window closes, so this lives until the process ends.
+// Everything a command task can reach. It ends when run() returns, before static objects
+// do, and only once every task has finished: the host never cancels one, and their late
+// answers find the window gone.
 struct Host {
   explicit Host(const AppConfig& config)
       : shell(make_window_shell(config)),
@@ -36,14 +37,12 @@ struct Host {
   Dispatcher dispatcher;
 };
 
-Host* the_host = nullptr;
-
 }  // namespace
 
 int run(int argc, char** argv) {
   try {
-    the_host = new Host(app_config());
-    Host& host = *the_host;
+    auto owned = std::make_unique<Host>(app_config());
+    Host& host = *owned;
     host.shell->install({
         .on_page_call =
             [&host](const std::string& name, const Json& args, Reply reply) {
@@ -58,7 +57,9 @@ int run(int argc, char** argv) {
         .on_links_opened =
             [&host](const std::vector<std::string>& links) { intake_links(host.handle, links); },
     });
-    return host.shell->run(argc, argv);
+    int status = host.shell->run(argc, argv);
+    host.runtime.wait_idle();
+    return status;
   } catch (const std::exception& e) {
     std::cerr << "Varno could not be run: " << e.what() << std::endl;
     return kShellFailureStatus;

@@ -36,10 +36,17 @@ GtkWindowShell::GtkWindowShell(const AppConfig& config)
     : config_(config),
       app_(gtk_application_new(std::string(config.bundle_id).c_str(),
                                G_APPLICATION_HANDLES_COMMAND_LINE)) {
-  g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+  mark_main_thread();
+  bridge_.lease = main_;
+  command_line_ =
+      std::make_unique<SignalConnection>(app_, "command-line", G_CALLBACK(on_command_line), this);
 }
 
 GtkWindowShell::~GtkWindowShell() {
+  navigation_policy_.reset();
+  bridge_messages_.reset();
+  window_destroyed_.reset();
+  command_line_.reset();
   if (context_) g_object_unref(context_);
   g_object_unref(app_);
 }
@@ -79,7 +86,8 @@ int GtkWindowShell::on_command_line(GApplication*, GApplicationCommandLine* comm
   std::vector<std::string> links(argv + (argc > 0 ? 1 : 0), argv + argc);
   g_strfreev(argv);
 
-  if (!self->window_ && !self->view_) {
+  if (!self->started_) {
+    self->started_ = true;
     self->create_main_window();
     self->hooks_.on_started(links);
   } else if (links.empty()) {
@@ -109,73 +117,75 @@ void GtkWindowShell::create_main_window() {
   context_ = make_web_context();
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  install_script_bridge(content, &bridge_, service_origin());
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                       "user-content-manager", content, nullptr));
+  bridge_messages_ = install_script_bridge(content, &bridge_, service_origin());
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                            "user-content-manager", content, nullptr));
   g_object_unref(content);
-  bridge_.view = view_;
-  install_navigation_policy(view_, &open_outside_);
-  install_context_menu_filter(view_);
-  follow_color_scheme(view_);
+  navigation_policy_ = install_navigation_policy(view, &open_outside_);
+  install_context_menu_filter(view);
+  follow_color_scheme(view);
 
-  window_ = GTK_WINDOW(gtk_application_window_new(app_));
-  gtk_window_set_title(window_, std::string(cfg.title).c_str());
-  gtk_window_set_default_size(window_, cfg.width, cfg.height);
-  gtk_window_set_resizable(window_, cfg.resizable);
+  auto* window = GTK_WINDOW(gtk_application_window_new(app_));
+  gtk_window_set_title(window, std::string(cfg.title).c_str());
+  gtk_window_set_default_size(window, cfg.width, cfg.height);
+  gtk_window_set_resizable(window, cfg.resizable);
   GdkGeometry hints{};
   hints.min_width = cfg.min_width;
   hints.min_height = cfg.min_height;
-  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), nullptr);
-  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     auto* self = static_cast<GtkWindowShell*>(data);
-                     self->window_ = nullptr;
-                     self->view_ = nullptr;
-                     self->bridge_.view = nullptr;
-                   }),
-                   this);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
+  // From here on late answers, events and dialogs find the window gone.
+  window_destroyed_ = std::make_unique<SignalConnection>(
+      window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        *static_cast<MainWindow*>(data) = MainWindow{};
+      }),
+      main_.get());
+  *main_ = MainWindow{window, view};
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
-  webkit_web_view_load_uri(view_, (std::string(kAppOrigin) + std::string(cfg.url)).c_str());
-  gtk_widget_show_all(GTK_WIDGET(window_));
-  gtk_window_present(window_);
+  webkit_web_view_load_uri(view, (std::string(kAppOrigin) + std::string(cfg.url)).c_str());
+  gtk_widget_show_all(GTK_WIDGET(window));
+  gtk_window_present(window);
 }
 
 void GtkWindowShell::emit(const std::string& event, const Json& payload) {
   std::string script = "window.__VARNO_HOST_EVENT__(" + json_text(event) + ", " +
                        json_text(payload) + ");";
-  run_on_main_thread([this, script = std::move(script)] {
-    if (!view_ || !is_app_address(webkit_web_view_get_uri(view_))) return;
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+  run_on_main_thread([lease = WindowLease(main_), script = std::move(script)] {
+    WebKitWebView* view = lease->view;
+    if (!view || !is_app_address(webkit_web_view_get_uri(view))) return;
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
   });
 }
 
 void GtkWindowShell::raise_main_window() {
-  run_on_main_thread([this] {
-    if (!window_) return;
-    gtk_widget_show(GTK_WIDGET(window_));
-    gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
-    gtk_window_deiconify(window_);
+  run_on_main_thread([lease = WindowLease(main_)] {
+    GtkWindow* window = lease->window;
+    if (!window) return;
+    gtk_widget_show(GTK_WIDGET(window));
+    gtk_window_present_with_time(window, GDK_CURRENT_TIME);
+    gtk_window_deiconify(window);
   });
 }
 
 void GtkWindowShell::open(const Json& options, Reply reply) {
-  run_on_main_thread([this, options, reply = std::move(reply)]() mutable {
-    show_open_dialog(window_, options, std::move(reply));
+  run_on_main_thread([lease = WindowLease(main_), options, reply = std::move(reply)]() mutable {
+    show_open_dialog(lease->window, options, std::move(reply));
   });
 }
 
 void GtkWindowShell::save(const Json& options, Reply reply) {
-  run_on_main_thread([this, options, reply = std::move(reply)]() mutable {
-    show_save_dialog(window_, options, std::move(reply));
+  run_on_main_thread([lease = WindowLease(main_), options, reply = std::move(reply)]() mutable {
+    show_save_dialog(lease->window, options, std::move(reply));
   });
 }
 
 void GtkWindowShell::message(const std::string& text, const Json& options, Reply reply) {
-  run_on_main_thread([this, text, options, reply = std::move(reply)]() mutable {
-    show_message_dialog(window_, text, options, std::move(reply));
-  });
+  run_on_main_thread(
+      [lease = WindowLease(main_), text, options, reply = std::move(reply)]() mutable {
+        show_message_dialog(lease->window, text, options, std::move(reply));
+      });
 }
 
 }  // namespace varno::gtk

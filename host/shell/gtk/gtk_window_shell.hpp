@@ -3,8 +3,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
+
 #include "host/shell/gtk/navigation_policy.hpp"
 #include "host/shell/gtk/script_bridge.hpp"
+#include "host/shell/gtk/signal_connection.hpp"
+#include "host/shell/gtk/window_lease.hpp"
 #include "host/shell/window_shell.hpp"
 
 namespace varno::gtk {
@@ -34,12 +38,19 @@ class GtkWindowShell final : public WindowShell {
 
   const AppConfig& config_;
   Hooks hooks_;
+  // Null before start-up and after the window is closed; late work holds leases of it.
+  std::shared_ptr<MainWindow> main_ = std::make_shared<MainWindow>();
+  bool started_ = false;
   ScriptBridge bridge_;
   OpenOutside open_outside_;
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
-  GtkWindow* window_ = nullptr;  // null before start-up and after the window is closed
-  WebKitWebView* view_ = nullptr;
+  // After what their handlers point to (this shell, bridge_, open_outside_), so they are
+  // disconnected first.
+  std::unique_ptr<SignalConnection> command_line_;
+  std::unique_ptr<SignalConnection> window_destroyed_;
+  std::unique_ptr<SignalConnection> bridge_messages_;
+  std::unique_ptr<SignalConnection> navigation_policy_;
 };
 
 }  // namespace varno::gtk

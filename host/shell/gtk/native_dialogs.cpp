@@ -48,14 +48,12 @@ void on_chooser_response(GtkNativeDialog* dialog, int response, gpointer data) {
                     ? chosen_paths(GTK_FILE_CHOOSER(dialog), pending->multiple)
                     : Json();
   pending->reply(Outcome::success(answer));
-  delete pending;
+  // The handler's data goes with the dialog (see show_chooser).
   g_object_unref(dialog);
 }
 
 void on_message_response(GtkDialog* dialog, int, gpointer data) {
-  auto* reply = static_cast<Reply*>(data);
-  (*reply)(Outcome::success());
-  delete reply;
+  (*static_cast<Reply*>(data))(Outcome::success());
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
@@ -81,8 +79,12 @@ void show_chooser(GtkWindow* parent, GtkFileChooserAction action, const Json& op
   add_filters(chooser, options);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
 
-  auto* pending = new PendingChooser{std::move(reply), multiple};
-  g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), pending);
+  // The pending answer lives as long as the handler: a dialog that ends without a
+  // response drops it, and a dropped answer still reaches the page.
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_chooser_response),
+                        new PendingChooser{std::move(reply), multiple},
+                        [](gpointer data, GClosure*) { delete static_cast<PendingChooser*>(data); },
+                        GConnectFlags{});
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
@@ -112,8 +114,10 @@ void show_message_dialog(GtkWindow* parent, const std::string& text, const Json&
                                              GTK_BUTTONS_OK, "%s", text.c_str());
   std::string title = string_option(options, "title");
   if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-  g_signal_connect(dialog, "response", G_CALLBACK(on_message_response),
-                   new Reply(std::move(reply)));
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_message_response),
+                        new Reply(std::move(reply)),
+                        [](gpointer data, GClosure*) { delete static_cast<Reply*>(data); },
+                        GConnectFlags{});
   gtk_widget_show(dialog);
 }
 

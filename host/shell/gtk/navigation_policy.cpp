@@ -22,8 +22,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 }  // namespace
 
-void install_navigation_policy(WebKitWebView* view, OpenOutside* open_outside) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), open_outside);
+std::unique_ptr<SignalConnection> install_navigation_policy(WebKitWebView* view,
+                                                            OpenOutside* open_outside) {
+  return std::make_unique<SignalConnection>(view, "decide-policy", G_CALLBACK(on_decide_policy),
+                                            open_outside);
 }
 
 }  // namespace varno::gtk

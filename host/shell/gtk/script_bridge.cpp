@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "host/embedded_files.hpp"
-#include "host/shell/gtk/main_thread.hpp"
 #include "host/shell/gtk/page_scheme.hpp"
+#include "host/shell/gtk/pending_reply.hpp"
 
 namespace varno {
 // Generated from transport.js by the build.
@@ -27,30 +27,18 @@ void add_top_frame_script(WebKitUserContentManager* content, const std::string& 
   webkit_user_script_unref(script);
 }
 
-// Answers one call with the host's {"ok"} or {"err"} JSON text, on the main thread.
-void answer(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
-  JSCValue* value = jsc_value_new_string(js, text.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-  webkit_script_message_reply_unref(reply);
-  g_object_unref(js);
-}
-
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* bridge = static_cast<ScriptBridge*>(data);
   // WebKit cannot name the sending frame; navigation policy keeps every frame of the
   // view on the application's origin, so the view's address decides.
-  if (!is_app_address(webkit_web_view_get_uri(bridge->view))) {
+  WebKitWebView* view = bridge->lease->view;
+  if (!view || !is_app_address(webkit_web_view_get_uri(view))) {
     webkit_script_message_reply_return_error_message(reply, "refused: not the application's page");
     return TRUE;
   }
-  webkit_script_message_reply_ref(reply);
-  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-  Reply send = [reply, js](const Outcome& outcome) {
-    run_on_main_thread(
-        [reply, js, text = json_text(outcome.to_reply())] { answer(reply, js, text); });
-  };
+  Reply send = PendingReply::into_reply(
+      PendingReply(reply, jsc_value_get_context(message), bridge->lease));
 
   char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
   Json call = Json::parse(text ? text : "", nullptr, false);
@@ -76,17 +64,20 @@ void add_test_script(WebKitUserContentManager* content) {
 
 }  // namespace
 
-void install_script_bridge(WebKitUserContentManager* content, ScriptBridge* bridge,
-                           const std::string& service_origin) {
+std::unique_ptr<SignalConnection> install_script_bridge(WebKitUserContentManager* content,
+                                                        ScriptBridge* bridge,
+                                                        const std::string& service_origin) {
   std::string transport = find_file(kGtkTransport, "/transport.js")->body;
   add_top_frame_script(content,
                        transport + "(" + json_text(service_origin) + ");\n" + bridge_scripts(),
                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
   add_test_script(content);
   std::string signal = std::string("script-message-with-reply-received::") + kChannel;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), bridge);
+  auto connection = std::make_unique<SignalConnection>(content, signal.c_str(),
+                                                       G_CALLBACK(on_message), bridge);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel,
                                                                           nullptr);
+  return connection;
 }
 
 }  // namespace varno::gtk

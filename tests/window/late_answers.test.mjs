@@ -1,0 +1,65 @@
+// Closing the window while a command waits on the service: the application ends cleanly
+// once the command's answer comes too late for any page, with no GLib complaint of its own.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { bin, findWindow, launch, makeHome, startReporter, stop, waitFor, x11 } from './app.mjs';
+
+async function startMockService(t) {
+  const program = path.resolve(path.dirname(bin), '../tools/mock-service/mock-service');
+  const child = spawn(program, ['--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  t.after(() => child.kill());
+  const first = await new Promise((resolve, reject) => {
+    child.stdout.once('data', (d) => resolve(String(d)));
+    child.once('exit', (code) => reject(new Error(`mock-service exited with ${code}`)));
+  });
+  const { url } = JSON.parse(first.split('\n')[0]);
+  const control = async (method, target, body) =>
+    (await fetch(url + target, { method, body: body && JSON.stringify(body) })).json();
+  return { url, control };
+}
+
+// Criticals and warnings GLib printed for the application's own process, in whatever
+// domain (GLib, GObject, Gtk, ...): "(varno:PID): Domain-CRITICAL **: ...".
+function glibComplaints(stderr) {
+  return stderr.split('\n').filter((line) => /^\(varno:\d+\): [\w-]+-(CRITICAL|WARNING) \*\*/.test(line));
+}
+
+test('a command stalled on the service when the window closes', async (t) => {
+  const service = await startMockService(t);
+  await service.control('POST', '/__mock/script', { path: '/api/v1/websites', stall: true });
+  const home = makeHome();
+  mkdirSync(path.join(home, '.varno'));
+  writeFileSync(path.join(home, '.varno', 'config'), 'api_key = "window-test-key"\n');
+  const reporter = await startReporter();
+  t.after(() => reporter.close());
+
+  // The call stays unanswered: the page only says it was made.
+  const script = `(() => {
+    window.__VARNO__.invoke('list_websites', {});
+    fetch(${JSON.stringify(reporter.url)}, { method: 'POST', body: JSON.stringify({ kind: 'asked' }) });
+  })()`;
+  const app = launch({ home, pageScript: script, env: { VARNO_SERVICE_ORIGIN: service.url } });
+  t.after(() => stop(app));
+  const id = await findWindow(app.child.pid);
+  await reporter.next('asked');
+  await waitFor('the request at the service', async () =>
+    (await service.control('GET', '/__mock/requests')).some((r) => r.target === '/api/v1/websites'),
+  );
+
+  await x11('xdotool', 'windowactivate', '--sync', id);
+  await x11('xdotool', 'key', '--clearmodifiers', 'alt+F4');
+  await waitFor('the window gone', async () => {
+    const found = await x11('xdotool', 'search', '--pid', String(app.child.pid), '--name', '^Varno$').catch(() => '');
+    return found.trim() === '';
+  });
+  // Only now does the command fail (its connection closes) and try to answer.
+  await service.control('POST', '/__mock/release');
+
+  const exit = await app.exited;
+  assert.deepEqual([exit.code, exit.signal], [0, null], exit.stderr);
+  assert.deepEqual(glibComplaints(exit.stderr), [], exit.stderr);
+});
