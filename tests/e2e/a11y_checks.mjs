@@ -14,17 +14,17 @@ const ACCEPTED = [
 ];
 
 /**
- * Runs axe-core on the whole page and answers the findings of impact "serious" or "critical"
- * as [{ id, impact, help, targets }], the ACCEPTED ones set aside.
+ * Runs axe-core on the whole page (or on the element `within` selects) and answers the findings
+ * of impact "serious" or "critical" as [{ id, impact, help, targets }], the ACCEPTED ones set aside.
  */
-export async function seriousAxeFindings(page) {
+export async function seriousAxeFindings(page, within) {
   const hasAxe = await page.evaluate(() => typeof window.axe !== 'undefined');
   if (!hasAxe) await page.addScriptTag({ content: await axeSource });
-  return page.evaluate(async (acceptedFindings) => {
+  return page.evaluate(async ([acceptedFindings, within]) => {
     // Colours caught halfway through a hover or focus transition are not the page's colours.
     const transitions = document.getAnimations().filter((a) => a instanceof CSSTransition);
     await Promise.all(transitions.map((a) => a.finished.catch(() => {})));
-    const result = await window.axe.run(document, { resultTypes: ['violations'] });
+    const result = await window.axe.run(within ?? document, { resultTypes: ['violations'] });
     const accepted = (rule, target) => {
       const el = document.querySelector(target[target.length - 1]);
       return el !== null && acceptedFindings.some(([rules, selectors]) =>
@@ -41,19 +41,19 @@ export async function seriousAxeFindings(page) {
           .map((node) => `${node.target.join(' ')}: ${node.failureSummary}`),
       }))
       .filter((v) => v.targets.length > 0);
-  }, ACCEPTED);
+  }, [ACCEPTED, within]);
 }
 
 // The page follows the desktop's colour scheme; every check runs in both.
 export const COLOR_SCHEMES = ['light', 'dark'];
 
 /** Fails on serious or critical axe findings in either colour scheme; leaves the page's scheme as it was. */
-export async function assertNoSeriousAxeFindings(page, where) {
+export async function assertNoSeriousAxeFindings(page, where, within) {
   const before = await page.evaluate(() => (matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light'));
   try {
     for (const colorScheme of COLOR_SCHEMES) {
       await page.emulateMedia({ colorScheme });
-      const findings = await seriousAxeFindings(page);
+      const findings = await seriousAxeFindings(page, within);
       assert.deepEqual(findings, [], `${where}, ${colorScheme}: ${JSON.stringify(findings, null, 2)}`);
     }
   } finally {

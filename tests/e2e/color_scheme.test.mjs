@@ -89,9 +89,13 @@ describe('colour scheme', { timeout: 120000 }, () => {
     });
     try {
       const { page, rig } = session;
-      await page.locator('#loading-overlay:not(.hidden)').waitFor();
-      await assertNoSeriousAxeFindings(page, 'loading overlay');
+      const overlay = page.locator('#loading-overlay:not(.hidden)');
+      await overlay.waitFor();
+      // The overlay alone: the screen under it is checked elsewhere, and the service's stall
+      // time-out ends the overlay after 30 s.
+      await assertNoSeriousAxeFindings(page, 'loading overlay', '#loading-overlay');
       await rig.screenshot('loading-overlay');
+      assert.ok(await overlay.isVisible(), 'the overlay was up all along');
     } finally {
       await session.mock.release();
       await session.close();
