@@ -285,13 +285,17 @@ describe('insights', { timeout: 300000 }, () => {
     await mock.script([
       { path: '/api/v1/websites/w1/opportunities', json: { data: [{ id: 'x' }, { prompt: 'Only a prompt' }] }, times: 1 },
       { path: '/api/v1/websites/w1/articles', json: { data: [{}, { title: 'No status' }] }, times: 1 },
-      { path: '/api/v1/websites/w1/prompts/leaderboard', json: { data: [{ mentions: 3 }, { company: 'Solo' }], meta: { totalMentions: 3 } }, times: 1 },
+      { path: '/api/v1/websites/w1/prompts/leaderboard', json: { data: [{ company: 'Acme', mentions: 5 }, { company: 'Solo' }], meta: { totalMentions: 4 } }, times: 1 },
     ]);
     await page.getByRole('button', { name: 'Refresh' }).click();
     await page.locator('#opportunities-list .skill-item-name', { hasText: 'Untitled opportunity' }).waitFor();
     await page.locator('#articles-list .article-open', { hasText: 'No status' }).waitFor();
     assert.deepEqual(await texts(page, '#articles-list .article-open'), ['Untitled article', 'No status']);
     assert.deepEqual(await texts(page, '#competitors-list .skill-item-name'), ['Solo']);
+    assert.deepEqual(await texts(page, '#competitors-list .skill-item-path'), ['not ranked']);
+    assert.equal(await page.locator('#visibility-score').textContent(), '125%', 'the score as received');
+    assert.equal(await page.locator('#visibility-rank').textContent(), 'Not ranked');
+    assert.equal(await page.locator('.chart-row.own .chart-fill').getAttribute('width'), '100', 'the bar is capped');
     assert.doesNotMatch(await page.locator('#screen-insights').textContent(), /undefined|NaN/);
     await page.getByRole('button', { name: 'Refresh' }).click();
     await page.locator('#opportunities-list .skill-item-name', { hasText: 'best warehouse robots' }).waitFor();

@@ -19,7 +19,7 @@ function websiteLabel(website) {
 export function createInsights(deps) {
   const byId = (id) => document.getElementById(id);
   let website = null; // { id, companyName, name, url } of the current choice
-  let loadedFor = null; // the website id the screen was last loaded for
+  let loadedFor; // the website id (or null) the screen was last loaded for; undefined before that
   // The latest request of each section; an answer to an earlier one is dropped, so a slow answer
   // for an earlier website (or status filter) never overwrites the current one.
   const latest = { visibility: 0, opportunities: 0, articles: 0 };
