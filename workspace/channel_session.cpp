@@ -12,7 +12,7 @@
 
 #include "account/home_folder.hpp"
 #include "account/setup_status.hpp"
-#include "host/child_process.hpp"
+#include "workspace/port_clearing.hpp"
 #include "workspace/session_launch_text.hpp"
 #include "workspace/terminal_window.hpp"
 
@@ -31,16 +31,20 @@ std::string session_folder(std::optional<std::string> working_dir) {
 Outcome start_channel_session(ChannelState& channel, std::optional<std::uint16_t> port,
                               std::optional<std::string> working_dir) {
   const std::uint16_t session_port = port.value_or(kDefaultChannelPort);
-
-  // Not waited for; when the shell cannot start there is simply nothing to clear.
-  spawn_detached({"sh", "-c", port_clearing_line(session_port)});
-
-  // Lets the killed server release the port. Command bodies run on a pool that adds a
-  // thread whenever all are busy, so sleeping here never delays another command.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
   std::optional<std::filesystem::path> tool = find_varno_binary();
+
+  // Only a companion left on the port by an earlier start is ended: any other program
+  // there is not ours to kill. The pause lets the killed server release the port. Command
+  // bodies run on a pool that adds a thread whenever all are busy, so sleeping here never
+  // delays another command.
+  const auto pause_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  if (tool) kill_tool_listeners(session_port, *tool, std::chrono::seconds(2));
+  std::this_thread::sleep_until(pause_end);
+
   if (!tool) return Outcome::failure("Varno CLI not found. Install it first.");
+  if (!loopback_port_free(session_port))
+    return Outcome::failure("Port " + std::to_string(session_port) +
+                            " is in use by another program");
   // The line changes folder before starting the tool, so a tool path relative to a
   // relative HOME would name a different file there.
   std::error_code ignored;

@@ -11,9 +11,11 @@ namespace varno {
 
 constexpr std::uint16_t kDefaultChannelPort = 8787;
 
-// Frees the port, then opens a terminal window that runs the companion tool's chat
-// channel on it in `working_dir` (else the home folder, else /tmp). Answers the port and
-// records it in `channel`; the session is neither kept nor waited for and outlives the host.
+// Ends a companion tool left listening on the port by an earlier start, then opens a
+// terminal window that runs the companion tool's chat channel on it in `working_dir` (else
+// the home folder, else /tmp). Fails, starting nothing, while another program holds the
+// port. Answers the port and records it in `channel`; the session is neither kept nor
+// waited for and outlives the host.
 Outcome start_channel_session(ChannelState& channel, std::optional<std::uint16_t> port,
                               std::optional<std::string> working_dir);
 

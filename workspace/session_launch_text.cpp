@@ -14,10 +14,6 @@ std::string shell_single_quoted(std::string_view text) {
   return quoted;
 }
 
-std::string port_clearing_line(std::uint16_t port) {
-  return "lsof -ti tcp:" + std::to_string(port) + " -sTCP:LISTEN | xargs kill -9 2>/dev/null";
-}
-
 std::string session_launch_line(std::string_view folder, std::string_view tool,
                                 std::uint16_t port) {
   return "cd -- " + shell_single_quoted(folder) + " && " + shell_single_quoted(tool) +

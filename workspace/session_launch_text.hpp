@@ -10,11 +10,6 @@ namespace varno {
 // escaped quote, reopen), so no byte of it is ever interpreted by the shell.
 std::string shell_single_quoted(std::string_view text);
 
-// The `sh -c` line that kills whatever listens on the TCP port on this machine, so a
-// new session can bind it. Clients that merely have a connection on that port number
-// (to this machine or any other) are left alone.
-std::string port_clearing_line(std::uint16_t port);
-
 // The line a terminal's shell runs: change to the folder and, only if that worked,
 // start the companion tool's chat channel on the port. `--` keeps a folder that begins
 // with "-" from being read as an option of cd.

@@ -9,9 +9,13 @@ const std::vector<TerminalEmulator> kTerminalEmulators = {
     {"xfce4-terminal", "-x"},      {"xterm", "-e"},
 };
 
+// A window closes when its program ends; the user's shell taking over keeps what the
+// line printed (a missing folder, the tool's last words) on screen.
+constexpr std::string_view kThenInteractiveShell = "; exec \"${SHELL:-/bin/sh}\"";
+
 std::vector<std::string> terminal_command(const TerminalEmulator& emulator, std::string_view line) {
   return {std::string(emulator.program), std::string(emulator.run_option), "sh", "-c",
-          std::string(line)};
+          std::string(line) + std::string(kThenInteractiveShell)};
 }
 
 Spawned open_terminal_window(std::string_view line) {

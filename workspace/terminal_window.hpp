@@ -18,8 +18,9 @@ struct TerminalEmulator {
 // The emulators tried, in order; the first one found on PATH opens the window.
 extern const std::vector<TerminalEmulator> kTerminalEmulators;
 
-// The command line that makes `emulator` open a window whose shell runs `line`. The line
-// is one argument of `sh -c`; no other shell sees it.
+// The command line that makes `emulator` open a window whose shell runs `line`, then the
+// user's interactive shell ($SHELL, else /bin/sh) in its place, so the window stays open
+// after the line ends. The line is part of one argument of `sh -c`; no other shell sees it.
 std::vector<std::string> terminal_command(const TerminalEmulator& emulator, std::string_view line);
 
 // Opens a new terminal window running `line` in `sh`, without waiting for it. The

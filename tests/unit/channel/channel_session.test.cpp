@@ -178,7 +178,9 @@ TEST_F(ChannelSession, ASecondStartOnThePortKillsTheFirstServerButNotItsClients)
   kill(client.pid, SIGKILL);
 }
 
-TEST_F(ChannelSession, WithoutTheCompanionStillClearsThePortAndPausesThenFails) {
+// With no tool installed nothing on the port can be the tool, so even a companion
+// started from elsewhere is left running.
+TEST_F(ChannelSession, WithoutTheCompanionStillPausesThenFailsAndKillsNothing) {
   fs::remove(home_ / ".varno/bin/varno");
   const std::uint16_t port = testing::free_loopback_port();
   Spawned old_server = spawn_detached(
@@ -193,9 +195,42 @@ TEST_F(ChannelSession, WithoutTheCompanionStillClearsThePortAndPausesThenFails) 
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "Varno CLI not found. Install it first.");
   EXPECT_GE(took, std::chrono::milliseconds(300));
-  EXPECT_TRUE(eventually([&] { return !is_running(old_server.pid); }));
+  EXPECT_TRUE(is_running(old_server.pid));
   EXPECT_FALSE(fs::exists(pids_file())) << "a terminal was opened";
   EXPECT_EQ(state_port(state_), 8787);
+  kill(old_server.pid, SIGKILL);
+}
+
+TEST_F(ChannelSession, AWindowWhoseLineFailedKeepsItsOutputUnderTheUsersShell) {
+  // The user's shell, which takes over the window once the line has ended.
+  testing::write_script(bin_.path() / "user-shell", "echo 'the user shell is open'\n");
+  testing::ScopedEnv shell("SHELL", (bin_.path() / "user-shell").string());
+  const fs::path log = bin_.path() / "session.log";
+  struct Case {
+    const char* what;
+    fs::path folder;
+    const char* tool_text;  // replaces the companion when set
+    std::string last_words;
+  };
+  const Case cases[] = {
+      {"the folder is missing", top_.path() / "gone", nullptr, "gone"},
+      {"the tool exits", folder("w"), "echo 'tool: cannot serve'; exit 3\n", "tool: cannot serve"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(log);
+    if (c.tool_text) {
+      fs::remove(home_ / ".varno/bin/varno");
+      testing::write_script(home_ / ".varno/bin/varno", c.tool_text);
+    }
+    Outcome started = start_channel_session(state_, testing::free_loopback_port(), c.folder.string());
+    ASSERT_TRUE(started.ok()) << started.error();
+    ASSERT_TRUE(eventually([&] {
+      return read_file(log).find("the user shell is open") != std::string::npos;
+    }));
+    const std::string output = read_file(log);
+    EXPECT_LT(output.find(c.last_words), output.find("the user shell is open")) << output;
+  }
 }
 
 // A stand-in terminal that only records how it was called, one NUL-ended word each. It
@@ -204,6 +239,9 @@ constexpr const char* kRecordingTerminal = R"sh(
 printf '%s\0' "$0" "$@" > "${0%/*}/record"
 : > "${0%/*}/record.done"
 )sh";
+
+// What the window's shell runs after the session line, so the window stays open.
+const std::string kThenShell = R"(; exec "${SHELL:-/bin/sh}")";
 
 class RecordedTerminal : public ::testing::Test {
  protected:
@@ -249,7 +287,8 @@ TEST_F(RecordedTerminal, UsesTheFirstEmulatorOnPathWithItsOwnRunOption) {
     ASSERT_TRUE(started.ok()) << started.error();
     EXPECT_EQ(recorded(), (std::vector<std::string>{emulator, option, "sh", "-c",
                                                     "cd -- '/srv/site' && '" + tool() +
-                                                        "' claude --port 8800 --no-browser"}));
+                                                        "' claude --port 8800 --no-browser" +
+                                                        kThenShell}));
   }
 }
 
@@ -260,7 +299,8 @@ TEST_F(RecordedTerminal, PassesPortZeroThroughAndDefaultsToPort8787AndTheHomeFol
   ASSERT_TRUE(zero.ok()) << zero.error();
   EXPECT_EQ(zero.value(), 0);
   EXPECT_EQ(state_port(state_), 0);
-  EXPECT_EQ(recorded().back(), "cd -- '/w' && '" + tool() + "' claude --port 0 --no-browser");
+  EXPECT_EQ(recorded().back(),
+            "cd -- '/w' && '" + tool() + "' claude --port 0 --no-browser" + kThenShell);
 
   fs::remove(record().string() + ".done");
   Outcome plain = start_channel_session(state_, std::nullopt, std::nullopt);
@@ -268,7 +308,7 @@ TEST_F(RecordedTerminal, PassesPortZeroThroughAndDefaultsToPort8787AndTheHomeFol
   EXPECT_EQ(plain.value(), 8787);
   EXPECT_EQ(state_port(state_), 8787);
   EXPECT_EQ(recorded().back(), "cd -- '" + home_.path().string() + "' && '" + tool() +
-                                   "' claude --port 8787 --no-browser");
+                                   "' claude --port 8787 --no-browser" + kThenShell);
 }
 
 TEST_F(RecordedTerminal, FailsWithTheSystemTextWhenNoTerminalCanStart) {

@@ -30,11 +30,6 @@ TEST(SessionLaunchText, QuotesFolderAndToolSoTheShellReadsThemVerbatim) {
     EXPECT_EQ(session_launch_line(c.folder, c.tool, c.port), c.line) << c.folder;
 }
 
-TEST(SessionLaunchText, ClearsOnlyTheListenersOfThePort) {
-  EXPECT_EQ(port_clearing_line(8787), "lsof -ti tcp:8787 -sTCP:LISTEN | xargs kill -9 2>/dev/null");
-  EXPECT_EQ(port_clearing_line(0), "lsof -ti tcp:0 -sTCP:LISTEN | xargs kill -9 2>/dev/null");
-}
-
 TEST(SessionLaunchText, AppleScriptDoublesBackslashesThenEscapesDoubleQuotes) {
   struct Case {
     std::string line, script_line_3;
@@ -53,13 +48,14 @@ TEST(SessionLaunchText, AppleScriptDoublesBackslashesThenEscapesDoubleQuotes) {
         << c.line;
 }
 
-TEST(TerminalWindow, HandsTheLineToEachEmulatorAsOneArgumentOfShC) {
+TEST(TerminalWindow, HandsTheLineThenTheUsersShellToEachEmulatorAsOneArgumentOfShC) {
+  const std::string then_shell = R"(cd -- 'x y'; exec "${SHELL:-/bin/sh}")";
   const std::vector<std::vector<std::string>> expected = {
-      {"x-terminal-emulator", "-e", "sh", "-c", "cd -- 'x y'"},
-      {"gnome-terminal", "--", "sh", "-c", "cd -- 'x y'"},
-      {"konsole", "-e", "sh", "-c", "cd -- 'x y'"},
-      {"xfce4-terminal", "-x", "sh", "-c", "cd -- 'x y'"},
-      {"xterm", "-e", "sh", "-c", "cd -- 'x y'"},
+      {"x-terminal-emulator", "-e", "sh", "-c", then_shell},
+      {"gnome-terminal", "--", "sh", "-c", then_shell},
+      {"konsole", "-e", "sh", "-c", then_shell},
+      {"xfce4-terminal", "-x", "sh", "-c", then_shell},
+      {"xterm", "-e", "sh", "-c", then_shell},
   };
   ASSERT_EQ(kTerminalEmulators.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i)
