@@ -5,6 +5,7 @@
 #include "host/app_config.hpp"
 #include "host/child_process.hpp"
 #include "host/command_args.hpp"
+#include "host/mail_links.hpp"
 
 namespace varno {
 
@@ -103,6 +104,7 @@ bool passes_open_rule(const std::string& address) {
 }
 
 Outcome shell_open(const std::string& address) {
+  if (auto refused = mail_attachment_refusal(address)) return Outcome::failure(*refused);
   if (!passes_open_rule(address))
     return Outcome::failure("shell:open refused \"" + address + "\": not allowed by the open rule");
   auto started = spawn_detached({"xdg-open", address});

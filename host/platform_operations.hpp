@@ -38,8 +38,9 @@ bool is_platform_operation(std::string_view name);
 // Whether the open rule lets `address` go to the default handler.
 bool passes_open_rule(const std::string& address);
 
-// "shell:open": hands an address that passes the open rule to xdg-open; any other
-// address is refused with an error and nothing is started.
+// "shell:open": hands an address that passes the open rule, and is no mail link that
+// attaches files, to xdg-open; any other address is refused with an error and nothing is
+// started.
 Outcome shell_open(const std::string& address);
 
 // Runs a platform operation the permission table allows; any other one is refused

@@ -1,6 +1,7 @@
 #include "host/registry_commands.hpp"
 
 #include "host/child_process.hpp"
+#include "host/mail_links.hpp"
 
 namespace varno {
 
@@ -26,6 +27,7 @@ bool is_openable(const std::string& url) {
 }  // namespace
 
 Outcome open_url(const std::string& url) {
+  if (auto refused = mail_attachment_refusal(url)) return Outcome::failure(*refused);
   if (!is_openable(url))
     return Outcome::failure("Refusing to open \"" + url +
                             "\": only http, https, mailto and tel addresses are opened");
