@@ -5,6 +5,7 @@
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdir, readFile, symlink, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:net';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { bridgeBinary, startRig } from './rig.mjs';
@@ -40,12 +41,25 @@ async function startMockService() {
   return { url: JSON.parse(line).url, close: () => child.kill() };
 }
 
-// `options` go to startRig; its `stubs` are added to (or replace) the two above.
-export async function startChatRig({ stubs = {}, ...options } = {}) {
+async function freePort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+// `options` go to startRig; its `stubs` are added to (or replace) the two above. The page is
+// served on a port known beforehand, so that the companion, which serves the application's
+// own page only, can be told to serve this page's origin too.
+export async function startChatRig({ stubs = {}, env = {}, port, ...options } = {}) {
   const mock = await startMockService();
+  const pagePort = port ?? (await freePort());
   const rig = await startRig({
     serviceOrigin: mock.url,
     open: false,
+    port: pagePort,
+    env: { VARNO_COMPANION_ALLOW_ORIGIN: `http://127.0.0.1:${pagePort}`, ...env },
     stubs: {
       // The reply comes a little later so that the typing indicator can be seen.
       claude: `sleep 0.4\ncat <<'REPLY'\n${CLAUDE_REPLY}\nREPLY`,

@@ -22,17 +22,9 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using Json = nlohmann::json;
 
-bool is_allowed_origin(std::string_view origin) {
-  if (origin.empty()) return true;  // not a browser
-  std::size_t separator = origin.find("://");
-  if (separator == std::string_view::npos) return false;  // "null": sandboxed or file pages
-  std::string scheme(origin.substr(0, separator));
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme != "http" && scheme != "https") return true;  // the application's own page
-  std::string_view host = origin.substr(separator + 3);
-  if (host.empty()) return false;
-  host = host.substr(0, host.front() == '[' ? host.find(']') + 1 : host.find(':'));
-  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+bool is_allowed_origin(std::optional<std::string_view> origin, std::string_view extra_origin) {
+  if (!origin) return true;  // not a browser
+  return *origin == kAppOrigin || (!extra_origin.empty() && *origin == extra_origin);
 }
 
 namespace {
@@ -74,6 +66,11 @@ struct Chat {
   bool claude_session_started = false;
   bool answering = false;
   std::deque<Pending> waiting;
+
+  void remember(Json message) {
+    messages.push_back(std::move(message));
+    if (messages.size() > kMaxChatMessages) messages.erase(messages.begin());
+  }
 };
 
 // Everything lives on the one thread that runs the io_context; only the assistant's
@@ -102,12 +99,14 @@ class Server {
 
   void add_message(const std::string& chat_id, std::weak_ptr<Connection> from, std::string text) {
     Chat& chat = chats_.at(chat_id);
-    chat.messages.push_back({{"type", "user"}, {"text", text}});
+    chat.remember({{"type", "user"}, {"text", text}});
     chat.waiting.push_back({std::move(from), std::move(text)});
     answer_next(chat_id);
   }
 
   int next_connection_id() { return ++connections_; }
+
+  const ServerOptions& options() const { return options_; }
 
  private:
   void answer_next(const std::string& chat_id);
@@ -147,9 +146,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (path != "/ws") return refuse(http::status::not_found, "The chat channel is at /ws.\n");
     if (!websocket::is_upgrade(request_))
       return refuse(http::status::upgrade_required, "The chat channel is a WebSocket.\n");
-    std::string_view origin = request_[http::field::origin];
-    if (!is_allowed_origin(origin)) {
-      log(name_ + " refused: page origin " + std::string(origin));
+    auto header = request_.find(http::field::origin);
+    std::optional<std::string_view> origin;
+    if (header != request_.end()) origin = header->value();
+    if (!is_allowed_origin(origin, server_.options().extra_origin)) {
+      log(name_ + " refused: page origin " + std::string(*origin));
       return refuse(http::status::forbidden, "Pages of other sites may not use the channel.\n");
     }
     beast::get_lowest_layer(ws_).expires_never();
@@ -268,7 +269,7 @@ void Server::answer_next(const std::string& chat_id) {
 void Server::finish_answer(const std::string& chat_id, const std::weak_ptr<Connection>& to,
                            const AssistantAnswer& answer) {
   Chat& chat = chats_.at(chat_id);
-  chat.messages.push_back({{"type", "assistant"}, {"text", answer.markdown}});
+  chat.remember({{"type", "assistant"}, {"text", answer.markdown}});
   chat.claude_session_started = chat.claude_session_started || answer.claude_session_started;
   chat.answering = false;
   if (auto connection = to.lock()) {

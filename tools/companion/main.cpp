@@ -1,6 +1,7 @@
 // varno: a stand-in for the service's companion tool, serving the chat channel that the
 // desktop application's page talks to. For development, tests and the demo only.
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string_view>
@@ -38,8 +39,10 @@ Frames are text frames holding one JSON object with a string "type":
 Binary frames, frames that are not JSON objects with a string "type", and
 unknown types are ignored. Chats live as long as the process.
 
-Browser pages may connect only from the application's own page or from
-http(s)://127.0.0.1, localhost or [::1]; pages of other sites are refused.
+Chats keep their last 500 messages. Browser pages may connect only from the
+application's own page (Origin varno-app://main); clients that send no Origin
+are not browsers and are served. VARNO_COMPANION_ALLOW_ORIGIN names one more
+page origin to serve, exactly (e.g. http://127.0.0.1:5173 for browser tests).
 )";
 
 int usage_error(const std::string& problem) {
@@ -74,5 +77,6 @@ int main(int argc, char** argv) {
   }
   if (!have_port) return usage_error("--port is required");
   options.claude = find_claude();
+  if (const char* origin = std::getenv(kAllowOriginVariable)) options.extra_origin = origin;
   return run_channel_server(options);
 }

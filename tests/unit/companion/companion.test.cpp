@@ -167,21 +167,74 @@ TEST_F(CompanionDemo, ServesManyClientsAtOnceEachInItsOwnChat) {
   EXPECT_EQ(ids.size(), 12u);
 }
 
-TEST_F(CompanionDemo, RefusesPagesOfOtherSitesAndOtherPaths) {
-  EXPECT_THROW(ChannelClient(companion_.port(), "https://evil.example"), std::exception);
-  EXPECT_THROW(ChannelClient(companion_.port(), "null"), std::exception);
-  ChannelClient loopback_page(companion_.port(), "http://127.0.0.1:5173");
-  EXPECT_EQ(loopback_page.receive()["type"], "sessions:list");
+TEST_F(CompanionDemo, KeepsOnlyTheLast500MessagesOfAChat) {
+  OpenChat chat = open_chat(companion_.port());
+  const int turns = static_cast<int>(companion::kMaxChatMessages) / 2 + 1;  // one turn too many
+  std::string last_answer;
+  for (int turn = 1; turn <= turns; ++turn)
+    last_answer = ask(*chat.client, "message " + std::to_string(turn));
+
+  ChannelClient again(companion_.port());
+  EXPECT_EQ(again.receive_type("sessions:list")["sessions"][0]["messages"], 500);
+  again.send({{"type", "session:join"}, {"chatId", chat.chat_id}});
+  json messages = again.receive_type("session:joined")["messages"];
+  ASSERT_EQ(messages.size(), 500u);
+  EXPECT_EQ(messages.front(), (json{{"type", "user"}, {"text", "message 2"}}));
+  EXPECT_EQ(messages.back(), (json{{"type", "assistant"}, {"text", last_answer}}));
 }
 
-TEST(CompanionOrigin, AllowsOnlyTheAppPageLoopbackPagesAndNonBrowsers) {
+// "" sends no Origin header: a client that is not a browser.
+TEST_F(CompanionDemo, ServesTheAppPageAndNonBrowsersButNoOtherPage) {
+  for (const char* origin : {"", "varno-app://main"}) {
+    ChannelClient client(companion_.port(), origin);
+    EXPECT_EQ(client.receive()["type"], "sessions:list") << origin;
+  }
+  for (const char* origin : {"https://evil.example", "null", "http://127.0.0.1:5173",
+                             "http://localhost", "chrome-extension://abcdefgh", "file://"})
+    EXPECT_THROW(ChannelClient(companion_.port(), origin), std::exception) << origin;
+}
+
+TEST(CompanionOrigin, ServesTheOneMoreOriginItsVariableNames) {
+  testing::ScopedEnv allow(companion::kAllowOriginVariable, "http://127.0.0.1:5173");
+  TempDir folder;
+  Companion companion(folder.path());
+  ChannelClient test_page(companion.port(), "http://127.0.0.1:5173");
+  EXPECT_EQ(test_page.receive()["type"], "sessions:list");
+  EXPECT_THROW(ChannelClient(companion.port(), "http://127.0.0.1:5174"), std::exception);
+}
+
+TEST(CompanionOrigin, AllowsExactlyTheAppPageNonBrowsersAndTheConfiguredOrigin) {
   using companion::is_allowed_origin;
-  for (const char* origin : {"", "http://127.0.0.1:8080", "https://localhost", "http://[::1]:9",
-                             "HTTP://localhost:1", "varno-app://page"})
-    EXPECT_TRUE(is_allowed_origin(origin)) << origin;
-  for (const char* origin : {"null", "https://evil.example", "http://127.0.0.1.evil.example",
-                             "http://localhost.evil.example:80", "http://", "https://10.0.0.1"})
-    EXPECT_FALSE(is_allowed_origin(origin)) << origin;
+  struct Case {
+    std::optional<std::string_view> origin;  // none: no Origin header
+    std::string_view extra;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {std::nullopt, "", true},
+      {"varno-app://main", "", true},
+      {"varno-app://main", "http://127.0.0.1:5173", true},
+      {"http://127.0.0.1:5173", "http://127.0.0.1:5173", true},
+      {"", "", false},  // a header without a value is still a page's header
+      {"null", "", false},
+      {"varno-app://page", "", false},
+      {"varno-app://main/", "", false},
+      {"VARNO-APP://MAIN", "", false},
+      {"varno-app://main.evil.example", "", false},
+      {"http://127.0.0.1:8080", "", false},
+      {"https://localhost", "", false},
+      {"http://[::1]:9", "", false},
+      {"chrome-extension://abcdefgh", "", false},
+      {"moz-extension://1234", "", false},
+      {"file://", "", false},
+      {"https://evil.example", "", false},
+      {"http://127.0.0.1:5174", "http://127.0.0.1:5173", false},
+      {"http://127.0.0.1:5173.evil.example", "http://127.0.0.1:5173", false},
+      {"http://127.0.0.1:5173", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(is_allowed_origin(c.origin, c.extra), c.allowed)
+        << (c.origin ? std::string(*c.origin) : "(none)") << " with extra " << c.extra;
 }
 
 // A stand-in claude that shows where and how it was called. "fail" makes it fail; "wait"
