@@ -4,9 +4,9 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,7 +64,8 @@ std::vector<pid_t> port_listeners(std::uint16_t port) {
 // Closes the descriptor when it goes away.
 class Pidfd {
  public:
-  explicit Pidfd(pid_t pid) : fd_(pidfd_open(pid, 0)) {}
+  // Called by number: glibc 2.36's <sys/pidfd.h> declares its wrappers without C linkage.
+  explicit Pidfd(pid_t pid) : fd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
   ~Pidfd() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -119,7 +120,7 @@ void kill_tool_listeners(std::uint16_t port, const fs::path& tool,
   for (pid_t pid : port_listeners(port)) {
     Pidfd process(pid);
     if (process.fd() < 0 || !process_runs(pid, tool)) continue;
-    if (pidfd_send_signal(process.fd(), SIGKILL, nullptr, 0) == 0)
+    if (::syscall(SYS_pidfd_send_signal, process.fd(), SIGKILL, nullptr, 0) == 0)
       killed.push_back(std::move(process));
   }
   // A descriptor becomes readable when its process has ended and released its sockets.

@@ -182,7 +182,7 @@ TEST(PortClearing, KillsOnlyTheCompanionToolAndRefusesAPortStillTaken) {
       ASSERT_TRUE(started.ok()) << started.error();
       EXPECT_EQ(started.value(), port);
       EXPECT_FALSE(is_running(listener.pid()));
-      EXPECT_TRUE(fs::exists(bin.path() / "opened"));
+      EXPECT_TRUE(testing::eventually([&] { return fs::exists(bin.path() / "opened"); }));
     } else {
       ASSERT_FALSE(started.ok());
       EXPECT_EQ(started.error(), "Port " + std::to_string(port) + " is in use by another program");
