@@ -1,9 +1,12 @@
 #include "account/file_io.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "account/unicode_text.hpp"
@@ -25,6 +28,35 @@ bool write_all(int fd, std::string_view content) {
     content.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+// A descriptor closed when it goes out of scope.
+struct OpenFile {
+  int fd;
+  explicit OpenFile(int descriptor) : fd(descriptor) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Whether `name` is `prefix` followed by the six letters or digits mkostemp puts in place of
+// its XXXXXX: a temporary file of a write that was killed before its rename.
+bool is_temporary_name(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// Best effort: a leftover that cannot be removed is no reason to refuse the write.
+void remove_temporary_files(const fs::path& folder, std::string_view prefix) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing))
+    if (is_temporary_name(entry->d_name, prefix)) ::unlinkat(::dirfd(listing), entry->d_name, 0);
+  ::closedir(listing);
 }
 
 bool is_folder(const fs::path& path) {
@@ -81,8 +113,18 @@ FsError write_file(const fs::path& path, std::string_view content) {
 }
 
 FsError write_private_file_atomically(const fs::path& path, std::string_view content) {
-  fs::path folder = path.parent_path();
-  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const std::string prefix = "." + path.filename().string() + ".";
+  // One writer at a time, across processes, on a lock of the folder itself (no lock file
+  // to leave behind): the clean-up below must not take another writer's temporary file for
+  // a leftover.
+  OpenFile folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder_fd.fd < 0) return os_error_text(errno);
+  while (::flock(folder_fd.fd, LOCK_EX) != 0)
+    if (errno != EINTR) return os_error_text(errno);
+  remove_temporary_files(folder, prefix);
+
+  std::string temporary = (folder / (prefix + "XXXXXX")).string();
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // created 0600, never wider
   if (fd < 0) return os_error_text(errno);
   bool ok = ::fchmod(fd, 0600) == 0 && write_all(fd, content) && ::fsync(fd) == 0;
@@ -99,6 +141,8 @@ FsError write_private_file_atomically(const fs::path& path, std::string_view con
     ::unlink(temporary.c_str());
     return os_error_text(error);
   }
+  // The rename itself reaches the disk only with the folder.
+  if (::fsync(folder_fd.fd) != 0) return os_error_text(errno);
   return std::nullopt;
 }
 

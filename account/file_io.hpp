@@ -21,8 +21,10 @@ FsError create_folders(const std::filesystem::path& path);
 FsError write_file(const std::filesystem::path& path, std::string_view content);
 
 // Replaces the file with `content`, owner read/write only: the content goes to a private
-// temporary file in the same folder, is flushed to disk, and is renamed over the target,
-// so the file is never readable by others and never seen half-written.
+// temporary file `.<name>.XXXXXX` in the same folder, is flushed to disk, and is renamed
+// over the target, so the file is never readable by others and never seen half-written;
+// then the folder is flushed. Writers take turns on an exclusive flock(2) of the folder
+// (across processes), and each removes the temporary files that killed writers left.
 FsError write_private_file_atomically(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace varno

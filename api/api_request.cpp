@@ -10,9 +10,13 @@ namespace varno {
 
 namespace {
 
+constexpr std::string_view kKeyUnsendable =
+    "API key contains characters that cannot be sent. Enter it again in Settings.";
+
 Outcome api_request(HttpMethod method, std::string_view path, std::optional<std::string> body) {
   ApiKeyLookup lookup = get_api_key();
   if (!lookup.key) return Outcome::failure(lookup.error);
+  if (!is_sendable_header_value(*lookup.key)) return Outcome::failure(std::string(kKeyUnsendable));
   return fetch_json({.method = method,
                      .url = service_url("/api/v1" + std::string(path)),
                      .bearer_key = std::move(lookup.key),

@@ -3,17 +3,20 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string_view>
+
+#include "core/json.hpp"
 
 namespace varno {
 
 namespace {
 
 constexpr int kMaxRedirects = 10;
-// Deeper JSON is refused before parsing: writing it back out recurses once per level.
-constexpr std::size_t kMaxJsonDepth = 256;
+
+using Clock = std::chrono::steady_clock;
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
@@ -62,7 +65,8 @@ struct Hop {
 };
 
 struct HopResult {
-  enum class Kind { Answered, SendFailed, ReadFailed } kind = Kind::Answered;
+  enum class Kind { Answered, Failed, ReadFailed } kind = Kind::Answered;
+  const char* failure = nullptr;  // with Failed: what failed, the start of the error text
   long status = 0;
   std::string body;
   bool has_location = false;
@@ -72,7 +76,9 @@ struct HopResult {
 
 struct Transfer {
   CURL* curl = nullptr;
+  std::size_t max_body_bytes = 0;
   std::string body;
+  bool too_large = false;
   bool headers_done = false;  // a final (non-1xx) response head has arrived
   bool has_location = false;
 };
@@ -92,23 +98,39 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
+// Past the bound the body read so far is freed at once and the transfer ends.
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
+  auto* t = static_cast<Transfer*>(user);
+  if (size * count > t->max_body_bytes - t->body.size()) {
+    t->too_large = true;
+    std::string().swap(t->body);
+    return 0;
+  }
+  t->body.append(data, size * count);
   return size * count;
 }
 
-HopResult send_failure() {
+constexpr const char* kSendFailed = "error sending request";
+constexpr const char* kTimedOut = "request timed out";
+constexpr const char* kTooLarge = "response body too large";
+
+HopResult failed(const char* what) {
   HopResult result;
-  result.kind = HopResult::Kind::SendFailed;
+  result.kind = HopResult::Kind::Failed;
+  result.failure = what;
   return result;
 }
 
-HopResult perform(const Hop& hop, const HttpRequest& request, const TransferLimits& limits) {
+HopResult perform(const Hop& hop, const HttpRequest& request, const TransferLimits& limits,
+                  Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return failed(kTimedOut);
   EasyHandle easy(curl_easy_init(), curl_easy_cleanup);
-  if (!easy) return send_failure();
+  if (!easy) return failed(kSendFailed);
   CURL* curl = easy.get();
   Transfer transfer;
   transfer.curl = curl;
+  transfer.max_body_bytes = limits.max_body_bytes;
   char error_text[CURL_ERROR_SIZE] = "";
 
   curl_easy_setopt(curl, CURLOPT_URL, hop.url.c_str());
@@ -117,6 +139,9 @@ HopResult perform(const Hop& hop, const HttpRequest& request, const TransferLimi
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connect_timeout_ms);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stall_seconds);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+  // Refuses an announced length past the bound before any of the body is read.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body_bytes));
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
@@ -144,8 +169,10 @@ HopResult perform(const Hop& hop, const HttpRequest& request, const TransferLimi
 
   const CURLcode code = curl_easy_perform(curl);
   HopResult result;
+  if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) return failed(kTooLarge);
+  if (code == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline) return failed(kTimedOut);
   if (code != CURLE_OK) {
-    if (!transfer.headers_done) return send_failure();
+    if (!transfer.headers_done) return failed(kSendFailed);
     result.kind = HopResult::Kind::ReadFailed;
     result.read_error = error_text[0] ? error_text : curl_easy_strerror(code);
     return result;
@@ -165,47 +192,32 @@ bool is_redirect(const HopResult& r) {
   return redirect_status && r.has_location;
 }
 
-bool nesting_exceeds(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 Outcome decode_body(const std::string& body) {
-  if (!nesting_exceeds(body, kMaxJsonDepth)) {
-    Json value = Json::parse(body, nullptr, false);
-    if (!value.is_discarded()) return Outcome::success(std::move(value));
-  }
+  if (std::optional<Json> value = parse_json(body)) return Outcome::success(std::move(*value));
   return Outcome::failure("error decoding response body");
 }
 
 }  // namespace
 
+bool is_sendable_header_value(std::string_view value) {
+  for (unsigned char c : value)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  return true;
+}
+
 Outcome fetch_json(const HttpRequest& request, const TransferLimits& limits) {
   init_curl_once();
+  const Clock::time_point deadline = Clock::now() + limits.request_timeout;
+  // A header value with a line break would smuggle further headers in.
+  if (request.bearer_key && !is_sendable_header_value(*request.bearer_key))
+    return Outcome::failure(std::string(kSendFailed) + " for url (" + request.url + ")");
   const auto request_origin = origin_of(request.url);
   Hop hop{request.method, request.url, request.bearer_key.has_value(), true};
   for (int redirects = 0;; ++redirects) {
-    HopResult result = perform(hop, request, limits);
-    if (result.kind == HopResult::Kind::SendFailed)
-      return Outcome::failure("error sending request for url (" + request.url + ")");
+    HopResult result = perform(hop, request, limits, deadline);
     if (result.kind == HopResult::Kind::ReadFailed) return Outcome::failure(result.read_error);
+    if (result.kind == HopResult::Kind::Failed)
+      return Outcome::failure(std::string(result.failure) + " for url (" + request.url + ")");
     if (!is_redirect(result)) return decode_body(result.body);
 
     if (redirects == kMaxRedirects || !result.redirect_url || !is_http_url(*result.redirect_url))

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
-namespace varno {
+#include "core/json.hpp"
 
-using Json = nlohmann::json;
+namespace varno {
 
 // What every command body answers: a JSON result or an error text for the page.
 class Outcome {
@@ -28,11 +27,5 @@ class Outcome {
   Json value_;
   std::string error_;
 };
-
-// Compact JSON text. Invalid UTF-8 inside strings (from files or the network) becomes
-// U+FFFD instead of throwing.
-inline std::string json_text(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 }  // namespace varno

@@ -1,6 +1,7 @@
 #include "workspace/claude_files.hpp"
 
 #include "account/file_io.hpp"
+#include "core/json.hpp"
 #include "account/home_folder.hpp"
 
 namespace varno {
@@ -24,9 +25,7 @@ Outcome save_claude_md(const std::string& content) {
 
 Outcome get_mcp_servers() {
   std::string text = read_utf8_file(claude_folder() / "mcp.json").value_or("{}");
-  Json servers = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (servers.is_discarded()) servers = Json::object();
-  return Outcome::success(std::move(servers));
+  return Outcome::success(parse_json(text).value_or(Json::object()));
 }
 
 }  // namespace varno

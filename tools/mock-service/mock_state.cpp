@@ -42,6 +42,8 @@ Reply rule_reply(const Json& rule) {
   reply.delay_ms = rule.value("delayMs", 0);
   reply.stall = rule.value("stall", false);
   reply.truncate = rule.value("truncate", false);
+  reply.endless = rule.value("endless", false);
+  reply.drip_ms = rule.value("dripMs", 0);
   return reply;
 }
 

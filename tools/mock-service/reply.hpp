@@ -22,6 +22,8 @@ struct Reply {
   int delay_ms = 0;
   bool stall = false;     // never answer; hold the connection until the peer or a release ends it
   bool truncate = false;  // announce more body bytes than are sent, then close
+  bool endless = false;   // a chunked body that repeats `body` until the peer goes away
+  int drip_ms = 0;        // when set, the body goes out one byte per this many milliseconds
 };
 
 Reply json_reply(int status, const std::string& json_text);

@@ -1,5 +1,6 @@
 #include "tools/varno-bridge/line_protocol.hpp"
 
+#include "core/json.hpp"
 #include "host/deep_link_intake.hpp"
 
 namespace varno {
@@ -16,8 +17,8 @@ void LineWriter::write_event(const std::string& event, const Json& payload) {
 
 void LineProtocol::handle_line(const std::string& line) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-  Json request = Json::parse(line, nullptr, false);
-  if (request.is_discarded() || !request.is_object()) {
+  Json request = parse_json(line).value_or(nullptr);
+  if (!request.is_object()) {
     out_.write(Json{{"id", nullptr}, {"err", "request line is not a JSON object"}});
     return;
   }

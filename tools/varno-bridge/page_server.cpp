@@ -6,6 +6,7 @@
 #include <deque>
 #include <vector>
 
+#include "core/json.hpp"
 #include "host/embedded_files.hpp"
 #include "tools/varno-bridge/served_page.hpp"
 
@@ -65,7 +66,7 @@ class BridgeSession : public std::enable_shared_from_this<BridgeSession> {
   }
 
   void handle(const std::string& text) {
-    Json message = Json::parse(text, nullptr, false);
+    Json message = parse_json(text).value_or(nullptr);
     Json id = message.is_object() ? message.value("id", Json()) : Json();
     // Answers come from worker threads too; they are sent from the server's thread. A
     // call in flight (a dialog nobody answers, say) must not keep a closed page's

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/json.hpp"
 #include "host/embedded_files.hpp"
 #include "host/shell/gtk/page_scheme.hpp"
 #include "host/shell/gtk/pending_reply.hpp"
@@ -41,7 +42,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
       PendingReply(reply, jsc_value_get_context(message), bridge->lease));
 
   char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
-  Json call = Json::parse(text ? text : "", nullptr, false);
+  Json call = parse_json(text ? text : "").value_or(nullptr);
   g_free(text);
   if (!call.is_object() || !call.contains("name") || !call["name"].is_string()) {
     send(Outcome::failure("malformed bridge message"));

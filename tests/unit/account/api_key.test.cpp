@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -147,6 +148,31 @@ TEST(ApiKeySaving, ReportsFileSystemErrorsWithoutTheKeyAndLeavesNoTemporaryFile)
     std::vector<fs::path> left;
     for (const auto& e : fs::directory_iterator(home.path() / ".varno")) left.push_back(e.path());
     EXPECT_EQ(left, std::vector<fs::path>{home.path() / ".varno/config"});
+  }
+}
+
+// Temporary files of saves that were killed before their rename hold whole keys: every
+// save removes them, signing out included, and nothing else.
+TEST(ApiKeySaving, RemovesTemporaryFilesOfKilledSavesAndNothingElse) {
+  TempHome home;
+  const fs::path folder = home.path() / ".varno";
+  const std::set<std::string> leftovers = {".config.AbC123", ".config.000000", ".config.zzzzzz"};
+  const std::set<std::string> others = {
+      ".config.AbC12",   ".config.AbC1234", ".config.AbC12-", ".config.AbC1\xC3\xA9",
+      "config.AbC123",   "x.config.AbC123", ".config.AbC123.bak",
+      ".brand.yml.AbC123", "brand.yml"};
+  for (const std::set<std::string>* names : {&leftovers, &others})
+    for (const std::string& name : *names) testing::write_text(folder / name, "api_key = \"k\"\n");
+  fs::create_directories(folder / ".config.Folder");  // not a file a save leaves
+
+  for (const char* key : {"new", ""}) {
+    ASSERT_TRUE(save_api_key(key).ok());
+    std::set<std::string> present;
+    for (const auto& e : fs::directory_iterator(folder)) present.insert(e.path().filename().string());
+    std::set<std::string> expected = others;
+    expected.insert({"config", ".config.Folder"});
+    EXPECT_EQ(present, expected) << "saving \"" << key << '"';
+    testing::write_text(folder / ".config.Again1", "api_key = \"k\"\n");
   }
 }
 

@@ -63,7 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 "error sending request for url (ORIGIN/api/v1/account)"},
                       ErrorCase{"TruncatedBody",
                                 R"({"path":"/api/v1/account","truncate":true,"json":{"a":1}})",
-                                "transfer closed with 100 bytes remaining to read"}),
+                                "transfer closed with 100 bytes remaining to read"},
+                      // Hostile answers, against the client's default bounds.
+                      ErrorCase{"NulAfterTheValue",
+                                R"({"path":"/api/v1/account","contentType":"application/json",
+                      "body":"{\"a\":1}\u0000{"})",
+                                "error decoding response body"},
+                      ErrorCase{"NulAfterAWholeValue",
+                                R"({"path":"/api/v1/account","body":"{\"a\":1}\u0000"})",
+                                "error decoding response body"},
+                      ErrorCase{"EndlessBody", R"({"path":"/api/v1/account","endless":true})",
+                                "response body too large for url (ORIGIN/api/v1/account)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The status is never looked at: any JSON body is the answer.
@@ -83,11 +93,15 @@ TEST_F(ServiceTest, AnyJsonBodyIsTheAnswerWhateverTheStatus) {
 
 TEST_F(ServiceTest, NestingTooDeepToHandleIsADecodingError) {
   store_key(kKey);
-  const std::size_t levels = 100'000;
-  mock.script({{"path", "/api/v1/account"},
-               {"contentType", "application/json"},
-               {"body", std::string(levels, '[') + std::string(levels, ']')}});
-  EXPECT_EQ(call("get_account_info").error(), "error decoding response body");
+  for (const std::size_t levels : {100'000, 257}) {
+    mock.script({{"path", "/api/v1/account"},
+                 {"contentType", "application/json"},
+                 {"body", std::string(levels, '[') + std::string(levels, ']')}});
+    EXPECT_EQ(call("get_account_info").error(), "error decoding response body") << levels;
+  }
+  const std::string deepest = std::string(256, '[') + std::string(256, ']');
+  mock.script({{"path", "/api/v1/account"}, {"body", deepest}});
+  EXPECT_EQ(json_text(call("get_account_info").value()), deepest);
 }
 
 // Without a usable key nothing is sent: the settings error is the answer.

@@ -46,6 +46,26 @@ TEST(VarnoBridge, AnswersEachLineWithItsIdAndExitsZeroAtEndOfInput) {
   EXPECT_TRUE(by_id(lines, nullptr).contains("err"));
 }
 
+// Input lines go through the host's JSON reader: too deep or holding a NUL is no request.
+TEST(VarnoBridge, RefusesLinesNestedTooDeepOrHoldingANul) {
+  auto nested_args = [](std::size_t levels) {  // the whole line nests two levels more
+    return std::string(levels, '[') + std::string(levels, ']');
+  };
+  const std::string refused[] = {
+      R"({"id": 1, "cmd": "get_app_version", "args": {"x": )" + nested_args(255) + "}}",
+      std::string(100'000, '[') + std::string(100'000, ']'),
+      std::string(R"({"id": 2, "cmd": "get_app_version", "args": {}})" "\0{", 49),
+  };
+  std::string input;
+  for (const std::string& line : refused) input += line + "\n";
+  input += R"({"id": 3, "cmd": "get_app_version", "args": {"x": )" + nested_args(254) + "}}\n";
+  auto lines = run_bridge(input);
+  ASSERT_EQ(lines.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(lines[i], (Json{{"id", nullptr}, {"err", "request line is not a JSON object"}})) << i;
+  EXPECT_EQ(lines[3]["id"], 3);
+}
+
 TEST(VarnoBridge, WaitsForCallsInFlightBeforeExiting) {
   std::string input;
   for (int i = 0; i < 50; ++i)

@@ -98,6 +98,9 @@ TEST(KeyFileUnderKill, HoldsTheOldOrTheNewKeyWhole) {
   size_t leftovers = 0;
   for (const auto& entry : fs::directory_iterator(config.parent_path()))
     if (entry.path() != config) ++leftovers;
+  // Each save removes what killed saves left, so only the last killed one can have left
+  // a file: a save that got as far as making its file had removed all earlier ones.
+  EXPECT_LE(leftovers, 1u);
   // Figures for the log: how often the kill came after the save, and the temporary files
   // the killed saves left behind.
   std::cout << rounds << " rounds, the cut-off save landed in " << new_key_landed

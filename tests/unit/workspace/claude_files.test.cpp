@@ -69,7 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         McpCase{"trailing_garbage", "{} x", "{}"}, McpCase{"empty", "", "{}"},
         McpCase{"invalid_utf8", "{\"a\": \"\xFF\"}", "{}"},
         McpCase{"array_as_is", "[3, 1, {\"z\": 1, \"y\": 2}]", R"([3,1,{"y":2,"z":1}])"},
-        McpCase{"number_as_is", "42", "42"}),
+        McpCase{"number_as_is", "42", "42"},
+        // Hostile files: nesting that would exhaust the stack, and a NUL that would end
+        // the text early, are malformed.
+        McpCase{"nested_too_deep", std::string(100'000, '[') + std::string(100'000, ']'), "{}"},
+        McpCase{"one_level_too_deep", std::string(257, '[') + std::string(257, ']'), "{}"},
+        McpCase{"deepest_allowed", std::string(256, '[') + std::string(256, ']'),
+                std::string(256, '[') + std::string(256, ']')},
+        McpCase{"nul_after_the_value", std::string("{\"a\":1}\0{", 9), "{}"},
+        McpCase{"nul_inside_a_string", std::string("{\"a\":\"x\0y\"}", 11), "{}"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
