@@ -17,6 +17,7 @@ namespace {
 constexpr int kMaxRedirects = 10;
 
 using Clock = std::chrono::steady_clock;
+constexpr auto kClockSlack = std::chrono::milliseconds(20);
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
@@ -170,7 +171,10 @@ HopResult perform(const Hop& hop, const HttpRequest& request, const TransferLimi
   const CURLcode code = curl_easy_perform(curl);
   HopResult result;
   if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) return failed(kTooLarge);
-  if (code == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline) return failed(kTimedOut);
+  // curl counts whole milliseconds on a clock of its own, so it may end the transfer a
+  // moment before the deadline by ours.
+  if (code == CURLE_OPERATION_TIMEDOUT && Clock::now() + kClockSlack >= deadline)
+    return failed(kTimedOut);
   if (code != CURLE_OK) {
     if (!transfer.headers_done) return failed(kSendFailed);
     result.kind = HopResult::Kind::ReadFailed;
