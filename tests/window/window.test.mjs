@@ -12,7 +12,6 @@ import {
   launch,
   makeHome,
   screenshots,
-  sleep,
   stop,
   startReporter,
   waitFor,
@@ -46,6 +45,12 @@ function probeScript(reportUrl, runName) {
     banner.textContent = 'Bridge answered ' + JSON.stringify(r.version);
     document.body.appendChild(banner);
     await report(r);
+    // Once the page's opening animations have ended and a frame with the banner has been
+    // drawn, the window shows what a screenshot should hold.
+    const ending = document.getAnimations().filter((a) => a.effect?.getComputedTiming().endTime !== Infinity);
+    await Promise.all(ending.map((a) => a.finished.catch(() => {})));
+    await new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)));
+    await report({ kind: 'painted', run: r.run });
   })().catch((e) => fetch(${JSON.stringify(reportUrl)}, { method: 'POST', body: JSON.stringify({ kind: 'probe', failed: String(e) }) }));`;
 }
 
@@ -89,12 +94,15 @@ describe('the application window', () => {
     assert.equal((await x11('xdotool', 'getwindowname', id)).trim(), 'Varno');
     assert.equal((await x11('xdotool', 'getactivewindow')).trim(), id, 'focused at start');
 
-    await sleep(500);
+    assert.equal((await reporter.next('painted')).run, 'first');
     await x11('import', '-window', 'root', path.join(screenshots, 'window.png'));
 
+    // Asked for less than its minimum, the window is held at the minimum instead.
     await x11('xdotool', 'windowsize', id, 500, 400);
-    await sleep(500);
-    const shrunk = await windowSize(id);
+    const shrunk = await waitFor('the window resized', async () => {
+      const size = await windowSize(id);
+      return (size.width !== 1100 || size.height !== 750) && size;
+    });
     assert.ok(shrunk.width >= 900 && shrunk.height >= 600, JSON.stringify(shrunk));
 
     // The user may maximise it and make it fullscreen (F11).
@@ -205,7 +213,7 @@ describe('the application window', () => {
         (await x11('xdotool', 'search', '--onlyvisible', '--name', title)).trim().split('\n')[0],
       );
       await x11('xdotool', 'windowactivate', '--sync', dialogId);
-      await sleep(300);
+      await waitFor(`${title} focused`, async () => (await x11('xdotool', 'getwindowfocus')).trim() === dialogId);
       await x11('xdotool', 'key', key);
     };
     await answerDialog('Varno test message', 'Return');
