@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
 #include <fstream>
 #include <set>
-#include <thread>
 
 #include "host/registry_commands.hpp"
+#include "tests/unit/support/channel_client.hpp"
 #include "tests/unit/support/temp_home.hpp"
 
 namespace varno {
@@ -19,8 +18,7 @@ using testing::TempDir;
 
 std::string read_when_present(const fs::path& p) {
   // The stub runs in its own process; wait for its record to appear.
-  for (int i = 0; i < 500 && !fs::exists(p); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testing::eventually([&] { return fs::exists(p); });
   std::ifstream in(p);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -67,12 +65,11 @@ TEST(OpenUrl, RefusesAnythingButWebMailAndPhoneAddresses) {
   // The last accepted address marks the end of the record; nothing refused may be in it.
   for (const char* url : {"http://a", "HTTPS://A.example", "tel:123", "mailto:a@b"})
     EXPECT_TRUE(open_url(url).ok()) << url;
-  for (int i = 0; i < 500; ++i) {
+  testing::eventually([&] {
     std::ifstream in(record);
     std::string all(std::istreambuf_iterator<char>(in), {});
-    if (std::count(all.begin(), all.end(), '\n') == 4) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return std::count(all.begin(), all.end(), '\n') == 4;
+  });
   std::ifstream in(record);
   std::multiset<std::string> opened;
   for (std::string line; std::getline(in, line);) opened.insert(line);

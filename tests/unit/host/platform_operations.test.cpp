@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <utility>
 
+#include "tests/unit/support/channel_client.hpp"
 #include "tests/unit/support/temp_home.hpp"
 
 namespace varno {
@@ -64,14 +63,14 @@ struct Fixture {
 // (the stub runs in its own process and renames a finished record into place).
 std::vector<std::string> stub_records(const fs::path& dir) {
   std::vector<std::string> records;
-  for (int i = 0; i < 500 && records.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testing::eventually([&] {
     for (const auto& entry : fs::directory_iterator(dir)) {
       if (entry.path().filename().string().starts_with(".")) continue;
       std::ifstream in(entry.path());
       records.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-  }
+    return !records.empty();
+  });
   return records;
 }
 

@@ -14,8 +14,9 @@ namespace varno::testing {
 std::uint16_t free_loopback_port();
 
 // Polls `condition` every 20 ms until it holds or `limit` passes; answers its last value.
+// The limit only bounds a broken run: a loaded machine or a sanitizer build may need seconds.
 bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds limit = std::chrono::seconds(10));
+                std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // A WebSocket client for ws://127.0.0.1:<port>/ws. Every wait is bounded: a frame that
 // does not come within the limit throws instead of hanging the test.
@@ -32,10 +33,10 @@ class ChannelClient {
   void send_binary(const std::string& bytes);
 
   // The next text frame, parsed.
-  nlohmann::json receive(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  nlohmann::json receive(std::chrono::milliseconds limit = std::chrono::seconds(60));
   // The next frame of that type; frames of other types before it are skipped.
   nlohmann::json receive_type(std::string_view type,
-                              std::chrono::milliseconds limit = std::chrono::seconds(10));
+                              std::chrono::milliseconds limit = std::chrono::seconds(60));
 
  private:
   struct State;
