@@ -8,8 +8,12 @@ import { recordFigure } from './figures.mjs';
 const require = createRequire(new URL('../tests/e2e/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 
-// The renderer module imports nothing; as a classic script its functions become page globals.
-const markdownSection = readFileSync(new URL('../ui/markdown.js', import.meta.url), 'utf8').replace(/^export /gm, '');
+// The renderer and the one module it imports, as one classic script: their functions become page
+// globals.
+const classic = (file) => readFileSync(new URL(file, import.meta.url), 'utf8')
+  .replace(/^import .*\n/gm, '')
+  .replace(/^export /gm, '');
+const markdownSection = classic('../ui/mail_links.js') + classic('../ui/markdown.js');
 
 const CASES = [
   ['"[" x 1M', '[', 1 << 20],

@@ -33,6 +33,15 @@ struct ServedFile {
 // "/" and "" mean "/index.html".
 std::optional<ServedFile> find_file(const EmbeddedBundle& bundle, std::string_view path);
 
+// The content security policy both servers of the page send with its files. Scripts, styles,
+// fonts and images come from the page's own origin only: no inline script, event handler
+// attribute, style attribute or eval. Connections go to the own origin (the served page's bridge
+// socket) and to the chat channel on loopback, whatever its port. Nothing else is loaded.
+inline constexpr std::string_view kPagePolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; font-src 'self'; img-src 'self'; "
+    "connect-src 'self' ws://127.0.0.1:*; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
+
 inline std::optional<ServedFile> page_file(std::string_view path) {
   return find_file(kPageFiles, path.empty() || path == "/" ? "/index.html" : path);
 }

@@ -47,8 +47,10 @@ function renderTablesAndTrim(text) {
 const LINK_SCHEMES = ['http://', 'https://', 'mailto:'];
 const ESCAPES = { '&amp;': '&', '&lt;': '<', '&quot;': '"' };
 
+// The page's one rule for which reply links are followed: only these targets become links; any
+// other stays text. A click on one goes to the host, whose open rule checks the address again.
 // `target` is escaped text; the browser reads the attribute with the escapes undone.
-function isSafeLinkTarget(target) {
+export function isFollowedLink(target) {
   if (!LINK_SCHEMES.some((scheme) => target.startsWith(scheme))) return false;
   return !mailLinkAttachesFiles(target.replace(/&(amp|lt|quot);/g, (escape) => ESCAPES[escape]));
 }
@@ -73,7 +75,7 @@ export function renderLinks(text) {
       if (closeParen > closeBracket + 2) {
         const label = text.slice(open + 1, closeBracket);
         const target = text.slice(closeBracket + 2, closeParen);
-        if (isSafeLinkTarget(target)) {
+        if (isFollowedLink(target)) {
           out += text.slice(copied, open) + '<a href="' + target + '" target="_blank">' + label + '</a>';
           copied = closeParen + 1;
         }

@@ -10,9 +10,7 @@ import { loadBrandPreview } from './website.js';
 let loadedClaudeMd = '';
 
 function emptyState(text) {
-  const el = element('div', 'empty-state', text);
-  el.style.padding = '12px';
-  return el;
+  return element('div', 'empty-state', text);
 }
 
 function listItem(name, detail) {

@@ -19,7 +19,8 @@ const ACCEPTED = [
  */
 export async function seriousAxeFindings(page, within) {
   const hasAxe = await page.evaluate(() => typeof window.axe !== 'undefined');
-  if (!hasAxe) await page.addScriptTag({ content: await axeSource });
+  // Evaluated rather than added as a script element, which the page's policy would refuse.
+  if (!hasAxe) await page.evaluate(await axeSource);
   return page.evaluate(async ([acceptedFindings, within]) => {
     // Colours caught halfway through a hover or focus transition are not the page's colours.
     const transitions = document.getAnimations().filter((a) => a instanceof CSSTransition);

@@ -11,15 +11,8 @@ import { startRig } from './rig.mjs';
 // A closed port: every service call fails at once.
 const NO_SERVICE = 'http://127.0.0.1:9';
 
-// Web fonts come from the network, which tests never use: the fallbacks draw at once.
-function withoutWebFonts(rig) {
-  return rig.context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
-}
-
 async function openRig(options) {
-  const rig = await startRig({ serviceOrigin: NO_SERVICE, open: false, ...options });
-  await withoutWebFonts(rig);
-  return rig;
+  return startRig({ serviceOrigin: NO_SERVICE, open: false, ...options });
 }
 
 const attributes = (locator, names) =>
@@ -111,7 +104,6 @@ describe('main app', { timeout: 180000 }, () => {
   before(async () => {
     chat = await startChatRig();
     page = chat.page;
-    await withoutWebFonts(chat.rig);
     await chat.rig.open();
     await page.locator('#chat-ui:not(.hidden)').waitFor({ timeout: 20000 });
   });

@@ -26,8 +26,6 @@ export async function startSession(options = {}) {
       clock: options.clock,
       open: false,
     });
-    // Web fonts come from the network, which tests never use: the fallbacks draw at once.
-    await rig.context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
     for (const [file, content] of Object.entries(options.files ?? {})) {
       await mkdir(path.dirname(path.join(rig.home, file)), { recursive: true });
       await writeFile(path.join(rig.home, file), content);

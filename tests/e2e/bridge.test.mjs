@@ -12,8 +12,7 @@ describe('the bridge in the served page', () => {
       keys: Object.keys(window.__VARNO__).sort(),
       origin: window.__VARNO__.serviceOrigin,
       transportLeft: '__VARNO_TRANSPORT__' in window,
-      firstScript: document.scripts[0].src === '' &&
-        document.scripts[0].textContent.includes('__VARNO_TRANSPORT__'),
+      firstScript: new URL(document.scripts[0].src).pathname === '/__varno/bridge.js',
     }));
     assert.deepEqual(seen, {
       keys: ['dialog', 'invoke', 'listen', 'serviceOrigin'],

@@ -16,7 +16,6 @@ describe('keyboard only', { timeout: 180000 }, () => {
   before(async () => {
     chat = await startChatRig();
     page = chat.page;
-    await chat.rig.context.route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
     // Not signed in yet: the key is pasted below.
     await rm(path.join(chat.rig.home, '.varno/config'));
     await chat.rig.open();

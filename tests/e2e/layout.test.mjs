@@ -98,7 +98,6 @@ describe('the chat fits', { timeout: 300000 }, () => {
   before(async () => {
     chat = await startChatRig({ clock: CLOCK });
     page = chat.page;
-    await page.context().route(/fonts\.(googleapis|gstatic)\.com/, (route) => route.abort());
     await chat.rig.open();
   });
   after(() => chat?.close());

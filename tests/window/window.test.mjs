@@ -33,6 +33,18 @@ function probeScript(reportUrl, runName) {
     r.contentType = document.contentType;
     r.pageType = (await fetch('/index.html')).headers.get('content-type');
     r.styleType = (await fetch('/styles.css')).headers.get('content-type');
+    r.policy = (await fetch('/index.html')).headers.get('content-security-policy');
+    const refused = [];
+    const twoRefused = new Promise((resolve) => document.addEventListener('securitypolicyviolation', (e) => {
+      if (refused.push(e.effectiveDirective) === 2) resolve();
+    }));
+    const inline = document.createElement('script');
+    inline.textContent = 'window.__inlineRan = true;';
+    document.head.append(inline);
+    r.inlineRan = window.__inlineRan === true;
+    new Image().src = 'http://127.0.0.1:9/picture.png';
+    await twoRefused;
+    r.refused = refused.sort();
     r.version = await settle(bridge.invoke('get_app_version', {}));
     r.setTitle = await settle(bridge.invoke('window:set_title', { title: 'Changed' }));
     r.unknown = await settle(bridge.invoke('Get_app_version', {}));
@@ -76,6 +88,11 @@ describe('the application window', () => {
     assert.equal(probe.contentType, 'text/html');
     assert.equal(probe.pageType, 'text/html; charset=utf-8');
     assert.match(probe.styleType, /^text\/css/);
+    // The page's policy holds in the window too: an inline script added to the page does not
+    // run (this probe itself is a user script, which the policy does not govern).
+    assert.match(probe.policy, /script-src 'self'/);
+    assert.equal(probe.inlineRan, false);
+    assert.deepEqual(probe.refused, ['img-src', 'script-src-elem']);
     assert.deepEqual(probe.bridgeKeys, ['dialog', 'invoke', 'listen', 'serviceOrigin']);
     assert.equal(probe.transportVisible, false);
 

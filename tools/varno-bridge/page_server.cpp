@@ -30,6 +30,7 @@ Response text_response(const Request& req, http::status status, std::string body
   Response res{status, req.version()};
   res.set(http::field::content_type, content_type);
   res.set(http::field::cache_control, "no-store");
+  res.set("Content-Security-Policy", kPagePolicy);
   res.body() = std::move(body);
   res.prepare_payload();
   res.keep_alive(status == http::status::ok && req.keep_alive());
@@ -143,7 +144,11 @@ struct PageServerState {
     if (req.method() != http::verb::get)
       return text_response(req, http::status::method_not_allowed, "method not allowed\n");
     auto target = std::string_view(req.target());
-    auto file = page_file(target.substr(0, target.find('?')));
+    auto path = target.substr(0, target.find('?'));
+    if (path == kBridgeScriptPath)
+      return text_response(req, http::status::ok, bridge_script_file(),
+                           content_type_for(kBridgeScriptPath));
+    auto file = page_file(path);
     if (!file) return text_response(req, http::status::not_found, "not found\n");
     if (file->content_type.starts_with("text/html"))
       file->body = insert_at_head_start(file->body, bridge_script_element(token, service_origin));

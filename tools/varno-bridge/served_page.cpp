@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "host/embedded_files.hpp"
-#include "host/outcome.hpp"
 
 namespace varno {
 
@@ -37,16 +36,32 @@ std::size_t end_of_tag(std::string_view html, std::string_view name) {
   return std::string::npos;
 }
 
+// `text` as a double-quoted attribute value: no quotation mark can end it early, and no
+// character reference in the text is read as one.
+std::string attribute_text(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
+std::string bridge_script_file() {
+  return find_file(kServeScripts, "/transport.js")->body + "\n" + bridge_scripts();
+}
+
 std::string bridge_script_element(std::string_view token, std::string_view service_origin) {
-  Json config{{"path", kBridgeSocketPath}, {"serviceOrigin", service_origin}, {"token", token}};
-  // No "<" may reach the script element's text, or "</script>" could end it early.
-  std::string settings;
-  for (char c : json_text(config))
-    settings += c == '<' ? std::string("\\u003c") : std::string(1, c);
-  return "<script>\n" + find_file(kServeScripts, "/transport.js")->body + "(" + settings + ");\n" +
-         bridge_scripts() + "\n</script>";
+  return "<script src=\"" + std::string(kBridgeScriptPath) + "\" data-path=\"" +
+         attribute_text(kBridgeSocketPath) + "\" data-token=\"" + attribute_text(token) +
+         "\" data-service-origin=\"" + attribute_text(service_origin) + "\"></script>";
 }
 
 std::string insert_at_head_start(std::string_view html, std::string_view element) {

@@ -10,8 +10,16 @@ namespace varno {
 // Where the served page opens its bridge WebSocket.
 inline constexpr std::string_view kBridgeSocketPath = "/__varno/bridge";
 
-// One <script> element: the WebSocket transport with its settings, then the bridge
-// scripts every page load is given.
+// Where the served page loads its bridge script from: the WebSocket transport, then the
+// bridge scripts every page load is given. A file of the page's origin, so the page's content
+// security policy lets it run; it holds no secret.
+inline constexpr std::string_view kBridgeScriptPath = "/__varno/bridge.js";
+
+// The file at kBridgeScriptPath.
+std::string bridge_script_file();
+
+// The <script> element that loads kBridgeScriptPath, carrying the transport's settings
+// (socket path, token, service origin) in data- attributes.
 std::string bridge_script_element(std::string_view token, std::string_view service_origin);
 
 // `html` with `element` placed right after the opening <head> tag, so it runs before

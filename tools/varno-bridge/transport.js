@@ -1,7 +1,8 @@
-// Carries the bridge over a WebSocket to varno-bridge --serve. The server calls this
-// function with {token, path, serviceOrigin} ahead of the bridge scripts.
-(function (config) {
+// Carries the bridge over a WebSocket to varno-bridge --serve. Runs first in the bridge script
+// file, whose <script> element carries the settings: data-path, data-token, data-service-origin.
+(function () {
   'use strict';
+  const config = document.currentScript.dataset;
   const closedError = 'bridge connection closed';
   const pending = new Map();
   const outbox = [];
@@ -53,4 +54,4 @@
     },
     serviceOrigin: config.serviceOrigin,
   };
-})
+})();

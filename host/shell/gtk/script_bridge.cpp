@@ -65,6 +65,9 @@ void add_test_script(WebKitUserContentManager* content) {
 
 }  // namespace
 
+// The transport and bridge scripts go in as a user script rather than a file of the page's
+// origin: WebKit runs user scripts outside the page's content security policy, so the policy
+// (which refuses every inline script) does not stop them, and they run before the page's own.
 std::unique_ptr<SignalConnection> install_script_bridge(WebKitUserContentManager* content,
                                                         ScriptBridge* bridge,
                                                         const std::string& service_origin) {

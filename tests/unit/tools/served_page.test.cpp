@@ -23,11 +23,19 @@ TEST(ServedPage, PutsTheBridgeRightAfterTheOpeningHeadTag) {
 }
 
 TEST(ServedPage, ScriptSettingsCannotCloseTheScriptElement) {
-  std::string element = bridge_script_element("abc", "https://x</script><script>alert(1)//");
+  std::string element = bridge_script_element("abc", "https://x\"></script><script>alert(1)//&amp;");
   EXPECT_EQ(element.find("</script><script>alert"), std::string::npos);
   EXPECT_EQ(element.rfind("</script>"), element.size() - 9);
-  EXPECT_NE(element.find("window.__VARNO_TRANSPORT__"), std::string::npos);
-  EXPECT_NE(element.find("window.__VARNO__"), std::string::npos);
+  EXPECT_EQ(element.find("<script", 1), std::string::npos);
+  EXPECT_NE(element.find(" data-service-origin=\"https://x&quot;&gt;&lt;/script&gt;&lt;script&gt;"
+                         "alert(1)//&amp;amp;\"></script>"),
+            std::string::npos);
+  EXPECT_NE(element.find(" data-token=\"abc\""), std::string::npos);
+  // The element loads the file, a file of the page's origin, which carries the scripts.
+  EXPECT_EQ(element.find("<script src=\"/__varno/bridge.js\""), 0u);
+  std::string file = bridge_script_file();
+  EXPECT_NE(file.find("window.__VARNO_TRANSPORT__"), std::string::npos);
+  EXPECT_NE(file.find("window.__VARNO__"), std::string::npos);
 }
 
 TEST(ServedPage, AcceptsOnlyItsOwnHostNames) {
