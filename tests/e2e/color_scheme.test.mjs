@@ -65,7 +65,7 @@ describe('colour scheme', { timeout: 120000 }, () => {
       assert.ok(dark.backdrop < 0.05 && dark.card < 0.05, `dark surfaces: ${JSON.stringify(dark)}`);
       assert.ok(dark.heading > 0.7, `light ink: ${JSON.stringify(dark)}`);
       assert.ok(dark.card > dark.backdrop, 'the card stands out from the backdrop by being lighter');
-      assert.match(dark.logo, /^url\("data:image\/svg\+xml,/, 'the logo with a light ink stroke');
+      assert.match(dark.logo, /^url\(".*\/assets\/small_logo_dark\.svg"\)$/, 'the logo with a light ink stroke');
       assert.equal(dark.loadedOnce, true, 'the page was not reloaded');
 
       await page.emulateMedia({ colorScheme: 'light' });
