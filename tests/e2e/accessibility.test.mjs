@@ -1,7 +1,7 @@
 // axe-core on every screen (no finding of impact "serious" or "critical"), and what assistive
 // technology gets besides: names of icon-only controls, live regions, the autocomplete listbox.
 import assert from 'node:assert/strict';
-import { writeFile } from 'node:fs/promises';
+import { rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { assertNoSeriousAxeFindings } from './a11y_checks.mjs';
@@ -163,10 +163,13 @@ describe('main app', { timeout: 180000 }, () => {
 
   test('a conversation: the messages are a log the reply arrives in; no serious findings', async () => {
     const log = page.getByRole('log', { name: 'Conversation' });
+    const hold = path.join(chat.rig.home, 'hold-reply');
+    await writeFile(hold, '');
     await page.locator('#chat-input').fill('How visible are we?');
     await page.locator('#chat-input').press('Enter');
     await log.locator('.typing-indicator', { hasText: 'Varno is writing a reply' }).waitFor();
-    await log.locator('.message.claude').waitFor({ timeout: 10000 });
+    await rm(hold);
+    await log.locator('.message.claude').waitFor({ timeout: 60000 });
     await page.waitForTimeout(500); // the slide-in
     await assertNoSeriousAxeFindings(page, 'chat with a conversation');
   });

@@ -3,6 +3,7 @@
 // readiness check after 2 s, the socket 1 s after that).
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
+import { rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { holdChatSession, startChatRig } from './chat_rig.mjs';
@@ -119,14 +120,17 @@ describe('chat with the companion stand-in', { timeout: 180000 }, () => {
   });
 
   test('a round trip shows the typing indicator, then the rendered reply', async () => {
+    const hold = path.join(chat.rig.home, 'hold-reply');
+    await writeFile(hold, '');
     await input().fill('How visible are we?');
     await input().press('Enter');
     assert.equal(await input().inputValue(), '');
     await page.locator('.message.user', { hasText: 'How visible are we?' }).waitFor();
     await page.locator('.typing-indicator').waitFor();
     assert.ok(await page.locator('#btn-send').isDisabled());
+    await rm(hold);
     const reply = page.locator('.message.claude .md-content');
-    await reply.waitFor({ timeout: 10000 });
+    await reply.waitFor({ timeout: 60000 });
     assert.equal(await page.locator('.typing-indicator').count(), 0);
     assert.ok(await page.locator('#btn-send').isEnabled());
     assert.equal(await reply.locator('table tbody tr').count(), 2);

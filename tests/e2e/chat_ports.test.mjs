@@ -58,6 +58,10 @@ describe('chat start on ports other programs hold', { timeout: 180000 }, () => {
     await page.locator('#chat-loading-status', { hasText: /^Failed/ }).waitFor({ timeout: START_TIMEOUT });
     assert.equal(await status().textContent(), `Failed: Port ${ports[5]} is in use by another program`);
     assert.equal(await chat.sessionsStarted(), 0);
+    // The failure offers the way on, as every failed start does.
+    const panel = page.locator('#chat-loading');
+    assert.ok(await panel.locator('.spinner').isHidden(), 'no spinner');
+    assert.ok(await panel.getByRole('button', { name: 'New chat' }).isVisible());
     for (const port of ports) assert.ok(await answers(port), `the server on ${port} survives`);
     await chat.rig.screenshot('chat-ports-taken');
   });

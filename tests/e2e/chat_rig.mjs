@@ -61,8 +61,8 @@ export async function startChatRig({ stubs = {}, env = {}, port, ...options } = 
     port: pagePort,
     env: { VARNO_COMPANION_ALLOW_ORIGIN: `http://127.0.0.1:${pagePort}`, ...env },
     stubs: {
-      // The reply comes a little later so that the typing indicator can be seen.
-      claude: `sleep 0.4\ncat <<'REPLY'\n${CLAUDE_REPLY}\nREPLY`,
+      // While $HOME/hold-reply exists the reply waits, so a test can see the typing indicator.
+      claude: `while [ -e "$HOME/hold-reply" ]; do sleep 0.05; done\ncat <<'REPLY'\n${CLAUDE_REPLY}\nREPLY`,
       'x-terminal-emulator': 'echo $$ >> "$HOME/terminal-groups"\nshift\nexec "$@" </dev/null >>"$HOME/terminal.log" 2>&1',
       ...stubs,
     },

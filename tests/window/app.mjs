@@ -109,9 +109,15 @@ export async function windowProperty(id, name) {
   return x11('xprop', '-id', id, name);
 }
 
+// Activates the window and waits until it has the keyboard focus, so keys reach it.
+export async function focusWindow(id) {
+  await x11('xdotool', 'windowactivate', '--sync', id);
+  await waitFor('the window focused', async () => (await x11('xdotool', 'getwindowfocus')).trim() === String(id).trim());
+}
+
 // Closes the window as a user would (the window manager's close key) and waits for exit.
 export async function closeWindow(app, id) {
-  await x11('xdotool', 'windowactivate', '--sync', id);
+  await focusWindow(id);
   await x11('xdotool', 'key', '--clearmodifiers', 'alt+F4');
   return app.exited;
 }

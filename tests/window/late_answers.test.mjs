@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { bin, findWindow, launch, makeHome, startReporter, stop, waitFor, x11 } from './app.mjs';
+import { bin, findWindow, focusWindow, launch, makeHome, startReporter, stop, waitFor, x11 } from './app.mjs';
 
 async function startMockService(t) {
   const program = path.resolve(path.dirname(bin), '../tools/mock-service/mock-service');
@@ -50,7 +50,7 @@ test('a command stalled on the service when the window closes', async (t) => {
     (await service.control('GET', '/__mock/requests')).some((r) => r.target === '/api/v1/websites'),
   );
 
-  await x11('xdotool', 'windowactivate', '--sync', id);
+  await focusWindow(id);
   await x11('xdotool', 'key', '--clearmodifiers', 'alt+F4');
   await waitFor('the window gone', async () => {
     const found = await x11('xdotool', 'search', '--pid', String(app.child.pid), '--name', '^Varno$').catch(() => '');
