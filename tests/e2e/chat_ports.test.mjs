@@ -32,16 +32,32 @@ function portsTried(random, count) {
   return ports;
 }
 
+// Holds the six ports the page will try for some `random`; other chats running at the same time
+// may hold ports of the range, so a `random` whose ports are not all free is passed over.
+async function holdSixPorts() {
+  for (;;) {
+    const random = Math.random();
+    const ports = portsTried(random, 6);
+    const held = new Map();
+    try {
+      for (const port of ports) held.set(port, await holdPort(port));
+      return { random, ports, held };
+    } catch {
+      for (const server of held.values()) server.close();
+    }
+  }
+}
+
 describe('chat start on ports other programs hold', { timeout: 180000 }, () => {
-  const random = Math.random();
-  const ports = portsTried(random, 6);
-  const held = new Map();
+  let random;
+  let ports;
+  let held = new Map();
   let chat;
   let page;
   const status = () => page.locator('#chat-loading-status');
 
   before(async () => {
-    for (const port of ports) held.set(port, await holdPort(port));
+    ({ random, ports, held } = await holdSixPorts());
     chat = await startChatRig();
     page = chat.page;
     await page.addInitScript((value) => {
