@@ -214,7 +214,8 @@ export async function startRig(options = {}) {
 
     // Argument lists of every call of a stub so far, oldest first.
     calls: (stub = 'xdg-open') => readCalls(path.join(recordRoot, stub)),
-    async waitForCalls(stub = 'xdg-open', { count = 1, timeout = 5000 } = {}) {
+    // The bound only ends a broken run: a stub process may start late on a loaded machine.
+    async waitForCalls(stub = 'xdg-open', { count = 1, timeout = 30000 } = {}) {
       return waitUntil(async () => {
         const calls = await rig.calls(stub);
         return calls.length >= count && calls;

@@ -81,7 +81,10 @@ describe('setup screen', { timeout: 300000 }, () => {
       await waitForText(page, '#btn-recheck-claude', 'Re-check');
       assert.equal(await page.isEnabled('#btn-recheck-claude'), true);
 
+      // Each opener runs in its own process: the second click waits for the first's record,
+      // so the records keep the order of the clicks.
       await page.click('#btn-install-claude');
+      await rig.waitForCalls('xdg-open', { count: 1 });
       await page.click('text=Need help?');
       const opened = (await rig.waitForCalls('xdg-open', { count: 2 })).map((c) => c[0]);
       assert.match(opened[0], /^https:\/\//);
