@@ -11,7 +11,7 @@ const run = promisify(execFile);
 export const bin = process.env.VARNO_BIN;
 export const screenshots = process.env.VARNO_SCREENSHOTS;
 
-function sleep(ms) {
+export function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
