@@ -112,8 +112,8 @@ const fixed = (n) => n.toFixed(2);
 let failures = 0;
 for (const [scheme, t] of Object.entries(themes(css))) {
   const colour = (name) => parseColour(t[name]);
-  const solid = (spec) => {
-    const [name, base = '--offwhite'] = spec.split('/');
+  const solid = (layers) => {
+    const [name, base = '--offwhite'] = layers.split('/');
     const top = colour(name);
     return top[3] === 1 ? top : over(top, solid(base));
   };
