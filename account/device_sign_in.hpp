@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/outcome.hpp"
+#include "core/outcome.hpp"
 
 namespace varno {
 

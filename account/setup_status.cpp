@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "account/api_key.hpp"
-#include "account/home_folder.hpp"
-#include "account/program_output.hpp"
-#include "account/unicode_text.hpp"
+#include "core/home_folder.hpp"
+#include "core/program_output.hpp"
+#include "core/unicode_text.hpp"
 
 namespace varno {
 

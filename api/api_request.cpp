@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "account/api_key.hpp"
-#include "api/http_client.hpp"
-#include "host/app_config.hpp"
+#include "core/app_config.hpp"
+#include "core/http_client.hpp"
 
 namespace varno {
 
@@ -24,8 +24,6 @@ Outcome api_request(HttpMethod method, std::string_view path, std::optional<std:
 }
 
 }  // namespace
-
-std::string service_url(std::string_view path) { return service_origin() + std::string(path); }
 
 Outcome api_get(std::string_view path) { return api_request(HttpMethod::Get, path, std::nullopt); }
 

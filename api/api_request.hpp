@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/outcome.hpp"
+#include "core/outcome.hpp"
 
 namespace varno {
 
@@ -16,8 +16,5 @@ namespace varno {
 Outcome api_get(std::string_view path);
 Outcome api_post(std::string_view path, const Json& body);
 Outcome api_patch(std::string_view path, const Json& body);
-
-// The service origin followed by `path`, for the requests that carry no key.
-std::string service_url(std::string_view path);
 
 }  // namespace varno

@@ -1,7 +1,7 @@
 #include "api/update_check.hpp"
 
-#include "api/api_request.hpp"
-#include "api/http_client.hpp"
+#include "core/app_config.hpp"
+#include "core/http_client.hpp"
 
 namespace varno {
 

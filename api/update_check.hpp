@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/app_config.hpp"
-#include "host/outcome.hpp"
+#include "core/app_config.hpp"
+#include "core/outcome.hpp"
 
 namespace varno {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "host/outcome.hpp"
+#include "core/outcome.hpp"
 
 namespace varno {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/outcome.hpp"
+#include "core/outcome.hpp"
 
 namespace varno {
 

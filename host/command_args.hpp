@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/outcome.hpp"
+#include "core/outcome.hpp"
 
 namespace varno {
 

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/outcome.hpp"
 #include "host/command_args.hpp"
 #include "host/host_handle.hpp"
-#include "host/outcome.hpp"
 
 namespace varno {
 

@@ -1,7 +1,7 @@
 #include "host/deep_link.hpp"
 
-#include "host/url/form_urlencoded.hpp"
-#include "host/url/url.hpp"
+#include "core/url/form_urlencoded.hpp"
+#include "core/url/url.hpp"
 
 namespace varno {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "host/outcome.hpp"
+#include "core/outcome.hpp"
 
 namespace varno {
 

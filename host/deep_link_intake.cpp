@@ -1,7 +1,7 @@
 #include "host/deep_link_intake.hpp"
 
+#include "core/url/url.hpp"
 #include "host/deep_link.hpp"
-#include "host/url/url.hpp"
 
 namespace varno {
 

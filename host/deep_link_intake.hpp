@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/outcome.hpp"
 #include "host/host_handle.hpp"
-#include "host/outcome.hpp"
 
 namespace varno {
 

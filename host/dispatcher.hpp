@@ -1,17 +1,13 @@
 #pragma once
 
-#include <functional>
 #include <string_view>
 
+#include "core/outcome.hpp"
+#include "core/task_runtime.hpp"
 #include "host/host_handle.hpp"
-#include "host/outcome.hpp"
-#include "host/task_runtime.hpp"
+#include "host/shell/reply.hpp"
 
 namespace varno {
-
-// Receives one call's answer. For asynchronous commands it runs on a worker thread;
-// the shell that owns the page moves it to its UI thread.
-using Reply = std::function<void(const Outcome&)>;
 
 class Dispatcher {
  public:

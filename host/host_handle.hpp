@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/app_config.hpp"
+#include "core/app_config.hpp"
 #include "host/managed_state.hpp"
 #include "host/shell/shell.hpp"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cctype>
 
-#include "host/url/percent_encoding.hpp"
+#include "core/url/percent_encoding.hpp"
 
 namespace varno {
 

@@ -1,17 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
-namespace varno {
+#include "workspace/channel_state.hpp"
 
-// Port of the most recently launched chat channel session.
-struct ChannelState {
-  std::mutex lock;
-  std::uint16_t port = 8787;
-};
+namespace varno {
 
 // Accepted deep-link URLs, in arrival order, until the page drains them.
 struct PendingDeepLinks {

@@ -2,8 +2,8 @@
 
 #include <regex>
 
-#include "host/app_config.hpp"
-#include "host/child_process.hpp"
+#include "core/app_config.hpp"
+#include "core/child_process.hpp"
 #include "host/command_args.hpp"
 #include "host/mail_links.hpp"
 

@@ -1,6 +1,6 @@
 #include "host/registry_commands.hpp"
 
-#include "host/child_process.hpp"
+#include "core/child_process.hpp"
 #include "host/mail_links.hpp"
 
 namespace varno {

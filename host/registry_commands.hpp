@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "host/app_config.hpp"
-#include "host/outcome.hpp"
+#include "core/app_config.hpp"
+#include "core/outcome.hpp"
 
 namespace varno {
 

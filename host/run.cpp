@@ -4,13 +4,13 @@
 #include <iostream>
 #include <memory>
 
-#include "host/app_config.hpp"
+#include "core/app_config.hpp"
+#include "core/task_runtime.hpp"
 #include "host/deep_link_intake.hpp"
 #include "host/dispatcher.hpp"
 #include "host/managed_state.hpp"
 #include "host/platform_operations.hpp"
 #include "host/shell/window_shell.hpp"
-#include "host/task_runtime.hpp"
 
 namespace varno {
 

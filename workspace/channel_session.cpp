@@ -10,8 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "account/home_folder.hpp"
 #include "account/setup_status.hpp"
+#include "core/child_process.hpp"
+#include "core/home_folder.hpp"
 #include "workspace/port_clearing.hpp"
 #include "workspace/session_launch_text.hpp"
 #include "workspace/terminal_window.hpp"

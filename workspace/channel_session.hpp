@@ -4,12 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "host/managed_state.hpp"
-#include "host/outcome.hpp"
+#include "core/outcome.hpp"
+#include "workspace/channel_state.hpp"
 
 namespace varno {
-
-constexpr std::uint16_t kDefaultChannelPort = 8787;
 
 // Ends a companion tool left listening on the port by an earlier start, then opens a
 // terminal window that runs the companion tool's chat channel on it in `working_dir` (else

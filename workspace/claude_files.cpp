@@ -1,8 +1,8 @@
 #include "workspace/claude_files.hpp"
 
-#include "account/file_io.hpp"
+#include "core/file_io.hpp"
+#include "core/home_folder.hpp"
 #include "core/json.hpp"
-#include "account/home_folder.hpp"
 
 namespace varno {
 

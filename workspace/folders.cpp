@@ -1,8 +1,8 @@
 #include "workspace/folders.hpp"
 
-#include "account/file_io.hpp"
-#include "account/home_folder.hpp"
-#include "account/unicode_text.hpp"
+#include "core/file_io.hpp"
+#include "core/home_folder.hpp"
+#include "core/unicode_text.hpp"
 
 namespace varno {
 

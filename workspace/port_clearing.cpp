@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "account/program_output.hpp"
+#include "core/program_output.hpp"
 
 namespace varno {
 

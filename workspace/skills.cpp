@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "account/file_io.hpp"
-#include "account/home_folder.hpp"
-#include "account/unicode_text.hpp"
-#include "host/os_error.hpp"
+#include "core/file_io.hpp"
+#include "core/home_folder.hpp"
+#include "core/os_error.hpp"
+#include "core/unicode_text.hpp"
 
 namespace varno {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/child_process.hpp"
+#include "core/child_process.hpp"
 
 namespace varno {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/app_config.hpp"
-#include "host/dispatcher.hpp"
-#include "host/platform_operations.hpp"
+#include "core/app_config.hpp"
+#include "host/shell/dialogs.hpp"
+#include "host/shell/reply.hpp"
 #include "host/shell/shell.hpp"
 
 namespace varno {

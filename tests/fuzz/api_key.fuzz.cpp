@@ -1,11 +1,12 @@
 // The key-file reader on any bytes, and the save/read round trip for any key.
+#include "account/api_key.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "account/api_key.hpp"
-#include "account/unicode_text.hpp"
+#include "core/unicode_text.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {

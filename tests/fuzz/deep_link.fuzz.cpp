@@ -1,12 +1,13 @@
 // parse_deep_link on any bytes, with the payload the page receives and the serialised
 // form that platform intake queues.
+#include "host/deep_link.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "account/unicode_text.hpp"
-#include "host/deep_link.hpp"
-#include "host/url/url.hpp"
+#include "core/unicode_text.hpp"
+#include "core/url/url.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {
@@ -28,7 +29,8 @@ void check_payload(const std::string& input, const DeepLink& link) {
   FUZZ_CHECK(link.url == input);
   FUZZ_CHECK(!link.action.empty());
   FUZZ_CHECK(is_valid_utf8(link.action));
-  for (const auto& [name, value] : link.params) FUZZ_CHECK(is_valid_utf8(name) && is_valid_utf8(value));
+  for (const auto& [name, value] : link.params)
+    FUZZ_CHECK(is_valid_utf8(name) && is_valid_utf8(value));
   // The text the page receives is JSON that reads back to the same action and params.
   Json back = Json::parse(json_text(deep_link_json(link)));
   FUZZ_CHECK(back.size() == 3);

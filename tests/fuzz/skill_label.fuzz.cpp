@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "account/unicode_text.hpp"
-#include "host/url/utf8.hpp"
+#include "core/unicode_text.hpp"
+#include "core/url/utf8.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 #include "workspace/skills.hpp"
 

@@ -8,20 +8,24 @@
 #include <string>
 #include <string_view>
 
-#include "account/unicode_text.hpp"
 #include "api/visibility.hpp"
+#include "core/unicode_text.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {
 
 using namespace varno;
 
-std::uint64_t plain_count(const Json& v) { return v.is_number_unsigned() ? v.get<std::uint64_t>() : 0; }
+std::uint64_t plain_count(const Json& v) {
+  return v.is_number_unsigned() ? v.get<std::uint64_t>() : 0;
+}
 
 std::string ascii_case_flipped(std::string text) {
   for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
 }
@@ -44,7 +48,8 @@ bool is_ordered_selection(const Json& picked, const Json& entries) {
   return true;
 }
 
-void check_summary(const Json& leaderboard, const std::optional<std::string>& company, const Json& s) {
+void check_summary(const Json& leaderboard, const std::optional<std::string>& company,
+                   const Json& s) {
   const Json& entries = entries_of(leaderboard);
   FUZZ_CHECK(s.size() == 6);
   for (const char* key : {"score", "ourMentions", "ourRank", "totalMentions", "totalCompanies"})
@@ -61,8 +66,10 @@ void check_summary(const Json& leaderboard, const std::optional<std::string>& co
 
   const auto ours = s["ourMentions"].get<std::uint64_t>();
   const auto score = s["score"].get<std::uint64_t>();
-  if (total == 0) FUZZ_CHECK(score == 0);
-  else if (ours <= total) FUZZ_CHECK(std::fabs(double(score) - double(ours) * 100.0 / double(total)) <= 0.5 + 1e-9);
+  if (total == 0)
+    FUZZ_CHECK(score == 0);
+  else if (ours <= total)
+    FUZZ_CHECK(std::fabs(double(score) - double(ours) * 100.0 / double(total)) <= 0.5 + 1e-9);
 
   if (!company || company->empty()) {
     FUZZ_CHECK(ours == 0 && s["ourRank"] == 0 && score == 0);
@@ -88,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The match ignores case: flipping the case of ASCII letters changes nothing.
   if (company) FUZZ_CHECK(visibility_summary(leaderboard, ascii_case_flipped(name)) == summary);
   // An empty name is no name.
-  else FUZZ_CHECK(visibility_summary(leaderboard, std::string()) == summary);
+  else
+    FUZZ_CHECK(visibility_summary(leaderboard, std::string()) == summary);
   return 0;
 }

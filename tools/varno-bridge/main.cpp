@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "host/app_config.hpp"
+#include "core/app_config.hpp"
 #include "host/dispatcher.hpp"
 #include "host/managed_state.hpp"
 #include "host/platform_operations.hpp"

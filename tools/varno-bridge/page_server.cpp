@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/json.hpp"
-#include "host/embedded_files.hpp"
+#include "core/embedded_files.hpp"
 #include "tools/varno-bridge/served_page.hpp"
 
 namespace varno {

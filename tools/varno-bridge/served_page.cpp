@@ -6,7 +6,8 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "host/embedded_files.hpp"
+#include "core/embedded_files.hpp"
+#include "core/outcome.hpp"
 
 namespace varno {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/dispatcher.hpp"
+#include "host/shell/reply.hpp"
 
 namespace varno::gtk {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/embedded_files.hpp"
+#include "core/embedded_files.hpp"
 
 namespace varno::gtk {
 

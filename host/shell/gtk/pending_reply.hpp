@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "host/dispatcher.hpp"
+#include "host/shell/reply.hpp"
 #include "host/shell/gtk/window_lease.hpp"
 
 namespace varno::gtk {
@@ -23,7 +23,7 @@ class PendingReply {
 
   void answer(const Outcome& outcome);
 
-  // As the dispatcher's Reply; copies of it share this one answer.
+  // As a Reply; copies of it share this one answer.
   static Reply into_reply(PendingReply pending);
 
  private:

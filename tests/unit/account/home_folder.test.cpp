@@ -1,4 +1,4 @@
-#include "account/home_folder.hpp"
+#include "core/home_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "host/outcome.hpp"
+#include "core/outcome.hpp"
 #include "tests/unit/support/files.hpp"
 #include "tests/unit/support/process_runner.hpp"
 #include "tests/unit/support/temp_home.hpp"

@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "api/http_client.hpp"
+#include "core/http_client.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
 namespace varno::testing {

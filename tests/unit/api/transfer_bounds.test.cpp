@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "api/http_client.hpp"
+#include "core/http_client.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 
 namespace varno::testing {

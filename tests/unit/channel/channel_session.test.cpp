@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/child_process.hpp"
+#include "core/child_process.hpp"
 #include "tests/unit/support/channel_client.hpp"
 #include "tests/unit/support/process_runner.hpp"
 #include "tests/unit/support/temp_home.hpp"

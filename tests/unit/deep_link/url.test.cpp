@@ -1,4 +1,4 @@
-#include "host/url/url.hpp"
+#include "core/url/url.hpp"
 
 #include <gtest/gtest.h>
 

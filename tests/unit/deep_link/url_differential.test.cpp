@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <random>
 
+#include "core/url/form_urlencoded.hpp"
+#include "core/url/url.hpp"
 #include "host/deep_link.hpp"
-#include "host/url/form_urlencoded.hpp"
-#include "host/url/url.hpp"
 #include "tests/unit/deep_link/recording_shell.hpp"
 #include "tests/unit/support/process_runner.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/child_process.hpp"
+#include "core/child_process.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <future>
 
-#include "host/task_runtime.hpp"
+#include "core/task_runtime.hpp"
 
 namespace varno {
 namespace {

@@ -3,7 +3,7 @@
 #include <set>
 #include <sstream>
 
-#include "host/outcome.hpp"
+#include "core/outcome.hpp"
 #include "tests/unit/support/process_runner.hpp"
 #include "tests/unit/support/temp_home.hpp"
 
@@ -28,13 +28,16 @@ Json by_id(const std::vector<Json>& lines, const Json& id) {
 
 TEST(VarnoBridge, AnswersEachLineWithItsIdAndExitsZeroAtEndOfInput) {
   int code = -1;
-  auto lines = run_bridge(
-      R"({"id": 1, "cmd": "get_app_version", "args": {}})" "\n"
-      R"({"id": "two", "cmd": "get_app_version ", "args": {}})" "\n"
-      R"({"id": [3], "cmd": "check_channel_ready", "args": {"port": 8787.5}})" "\n"
-      R"({"id": 4, "cmd": "check_setup", "args": {}})" "\n"
-      "not json\n",
-      &code);
+  auto lines = run_bridge(R"({"id": 1, "cmd": "get_app_version", "args": {}})"
+                          "\n"
+                          R"({"id": "two", "cmd": "get_app_version ", "args": {}})"
+                          "\n"
+                          R"({"id": [3], "cmd": "check_channel_ready", "args": {"port": 8787.5}})"
+                          "\n"
+                          R"({"id": 4, "cmd": "check_setup", "args": {}})"
+                          "\n"
+                          "not json\n",
+                          &code);
   EXPECT_EQ(code, 0);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(by_id(lines, 1), (Json{{"id", 1}, {"ok", "0.5.4"}}));
@@ -69,7 +72,9 @@ TEST(VarnoBridge, RefusesLinesNestedTooDeepOrHoldingANul) {
 TEST(VarnoBridge, WaitsForCallsInFlightBeforeExiting) {
   std::string input;
   for (int i = 0; i < 50; ++i)
-    input += R"({"id": )" + std::to_string(i) + R"(, "cmd": "check_setup", "args": {}})" "\n";
+    input += R"({"id": )" + std::to_string(i) +
+             R"(, "cmd": "check_setup", "args": {}})"
+             "\n";
   auto lines = run_bridge(input);
   std::set<int> ids;
   for (const auto& l : lines) ids.insert(l["id"].get<int>());
@@ -78,21 +83,26 @@ TEST(VarnoBridge, WaitsForCallsInFlightBeforeExiting) {
 }
 
 TEST(VarnoBridge, QueuesDeepLinksAsGivenAndDrainsThemInArrivalOrder) {
-  auto lines = run_bridge(
-      R"({"id": 1, "deepLink": "varno://generate-article?query=a+b&websiteId=w1"})" "\n"
-      R"({"id": 2, "deepLink": "VARNO://rewrite-page?pageUrl=x"})" "\n"
-      R"({"id": 3, "deepLink": "varno:no-host"})" "\n"
-      R"({"id": 4, "deepLink": 5})" "\n"
-      R"({"id": 5, "cmd": "take_pending_deep_links", "args": {}})" "\n"
-      R"({"id": 6, "cmd": "take_pending_deep_links", "args": {}})" "\n");
+  auto lines =
+      run_bridge(R"({"id": 1, "deepLink": "varno://generate-article?query=a+b&websiteId=w1"})"
+                 "\n"
+                 R"({"id": 2, "deepLink": "VARNO://rewrite-page?pageUrl=x"})"
+                 "\n"
+                 R"({"id": 3, "deepLink": "varno:no-host"})"
+                 "\n"
+                 R"({"id": 4, "deepLink": 5})"
+                 "\n"
+                 R"({"id": 5, "cmd": "take_pending_deep_links", "args": {}})"
+                 "\n"
+                 R"({"id": 6, "cmd": "take_pending_deep_links", "args": {}})"
+                 "\n");
   Json signal = {{"event", "deep-link-signal"}, {"payload", nullptr}};
-  Json drained = Json::array(
-      {{{"action", "generate-article"},
-        {"params", {{"query", "a b"}, {"websiteId", "w1"}}},
-        {"url", "varno://generate-article?query=a+b&websiteId=w1"}},
-       {{"action", "rewrite-page"},
-        {"params", {{"pageUrl", "x"}}},
-        {"url", "VARNO://rewrite-page?pageUrl=x"}}});
+  Json drained = Json::array({{{"action", "generate-article"},
+                               {"params", {{"query", "a b"}, {"websiteId", "w1"}}},
+                               {"url", "varno://generate-article?query=a+b&websiteId=w1"}},
+                              {{"action", "rewrite-page"},
+                               {"params", {{"pageUrl", "x"}}},
+                               {"url", "VARNO://rewrite-page?pageUrl=x"}}});
   // Everything here is synchronous, so the lines come in input order, each signal
   // before the answer to the link that caused it.
   EXPECT_EQ(lines, (std::vector<Json>{signal,

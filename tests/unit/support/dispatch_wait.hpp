@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "core/outcome.hpp"
 #include "host/dispatcher.hpp"
-#include "host/outcome.hpp"
 
 namespace varno::testing {
 

@@ -1,4 +1,4 @@
-#include "host/embedded_files.hpp"
+#include "core/embedded_files.hpp"
 
 #include <brotli/decode.h>
 

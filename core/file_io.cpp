@@ -1,4 +1,4 @@
-#include "account/file_io.hpp"
+#include "core/file_io.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "account/unicode_text.hpp"
-#include "host/os_error.hpp"
+#include "core/os_error.hpp"
+#include "core/unicode_text.hpp"
 
 namespace varno {
 

@@ -1,4 +1,4 @@
-#include "account/unicode_text.hpp"
+#include "core/unicode_text.hpp"
 
 #include <cstdint>
 

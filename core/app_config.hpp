@@ -38,6 +38,9 @@ const AppConfig& app_config();
 // VARNO_SERVICE_ORIGIN when set and not empty, else the build-time default.
 std::string service_origin();
 
+// The service origin followed by `path`, for the requests that carry no key.
+std::string service_url(std::string_view path);
+
 bool is_permitted_operation(std::string_view name);
 
 }  // namespace varno

@@ -1,4 +1,4 @@
-#include "api/http_client.hpp"
+#include "core/http_client.hpp"
 
 #include <curl/curl.h>
 #include <strings.h>

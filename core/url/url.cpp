@@ -1,10 +1,10 @@
-#include "host/url/url.hpp"
+#include "core/url/url.hpp"
 
 #include <array>
 
-#include "host/url/host_parser.hpp"
-#include "host/url/percent_encoding.hpp"
-#include "host/url/utf8.hpp"
+#include "core/url/host_parser.hpp"
+#include "core/url/percent_encoding.hpp"
+#include "core/url/utf8.hpp"
 
 namespace varno {
 

@@ -1,4 +1,4 @@
-#include "host/url/utf8.hpp"
+#include "core/url/utf8.hpp"
 
 namespace varno {
 

@@ -1,4 +1,4 @@
-#include "host/app_config.hpp"
+#include "core/app_config.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,6 +63,8 @@ std::string service_origin() {
   while (!origin.empty() && origin.back() == '/') origin.pop_back();
   return origin;
 }
+
+std::string service_url(std::string_view path) { return service_origin() + std::string(path); }
 
 bool is_permitted_operation(std::string_view name) {
   const auto& ops = kConfig.permitted_operations;

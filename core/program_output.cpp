@@ -1,4 +1,4 @@
-#include "account/program_output.hpp"
+#include "core/program_output.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,9 +1,9 @@
-#include "host/url/host_parser.hpp"
+#include "core/url/host_parser.hpp"
 
 #include <array>
 #include <cstdint>
 
-#include "host/url/percent_encoding.hpp"
+#include "core/url/percent_encoding.hpp"
 
 namespace varno {
 

@@ -1,9 +1,9 @@
-#include "host/url/form_urlencoded.hpp"
+#include "core/url/form_urlencoded.hpp"
 
 #include <algorithm>
 
-#include "host/url/percent_encoding.hpp"
-#include "host/url/utf8.hpp"
+#include "core/url/percent_encoding.hpp"
+#include "core/url/utf8.hpp"
 
 namespace varno {
 

@@ -1,6 +1,6 @@
-#include "host/url/percent_encoding.hpp"
+#include "core/url/percent_encoding.hpp"
 
-#include "host/url/utf8.hpp"
+#include "core/url/utf8.hpp"
 
 namespace varno {
 

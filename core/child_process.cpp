@@ -1,11 +1,11 @@
-#include "host/child_process.hpp"
+#include "core/child_process.hpp"
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <thread>
 
-#include "host/os_error.hpp"
+#include "core/os_error.hpp"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "host/task_runtime.hpp"
+#include "core/task_runtime.hpp"
 
 namespace varno {
 
