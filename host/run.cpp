@@ -5,11 +5,7 @@
 #include <memory>
 
 #include "core/app_config.hpp"
-#include "core/task_runtime.hpp"
-#include "host/deep_link_intake.hpp"
-#include "host/dispatcher.hpp"
-#include "host/managed_state.hpp"
-#include "host/platform_operations.hpp"
+#include "host/composition.hpp"
 #include "host/shell/window_shell.hpp"
 
 namespace varno {
@@ -23,18 +19,10 @@ constexpr int kShellFailureStatus = 101;
 // answers find the window gone.
 struct Host {
   explicit Host(const AppConfig& config)
-      : shell(make_window_shell(config)),
-        handle{config, channel, deep_links, *shell},
-        platform{handle, *shell, {}},
-        dispatcher(handle, runtime) {}
+      : shell(make_window_shell(config)), parts(*shell, *shell) {}
 
   std::unique_ptr<WindowShell> shell;  // with its dialog and deep-link services
-  ChannelState channel;
-  PendingDeepLinks deep_links;
-  HostHandle handle;
-  PlatformContext platform;
-  TaskRuntime runtime;
-  Dispatcher dispatcher;
+  HostParts parts;
 };
 
 }  // namespace
@@ -46,19 +34,15 @@ int run(int argc, char** argv) {
     host.shell->install({
         .on_page_call =
             [&host](const std::string& name, const Json& args, Reply reply) {
-              dispatch_page_call(host.dispatcher, host.platform, name, args, std::move(reply));
+              host.parts.page_call(name, args, std::move(reply));
             },
         // The start-up hook: the launch links, once the main window exists.
-        .on_started =
-            [&host](const std::vector<std::string>& links) {
-              host.platform.launch_links = links;
-              intake_links(host.handle, links);
-            },
+        .on_started = [&host](const std::vector<std::string>& links) { host.parts.started(links); },
         .on_links_opened =
-            [&host](const std::vector<std::string>& links) { intake_links(host.handle, links); },
+            [&host](const std::vector<std::string>& links) { host.parts.links_opened(links); },
     });
     int status = host.shell->run(argc, argv);
-    host.runtime.wait_idle();
+    host.parts.runtime.wait_idle();
     return status;
   } catch (const std::exception& e) {
     std::cerr << "Varno could not be run: " << e.what() << std::endl;

@@ -10,9 +10,7 @@
 #include <thread>
 
 #include "core/app_config.hpp"
-#include "host/dispatcher.hpp"
-#include "host/managed_state.hpp"
-#include "host/platform_operations.hpp"
+#include "host/composition.hpp"
 #include "tools/varno-bridge/line_protocol.hpp"
 #include "tools/varno-bridge/page_server.hpp"
 #include "tools/varno-bridge/scripted_dialogs.hpp"
@@ -41,46 +39,33 @@ constexpr const char* kUsage =
     "           Host events also go to every connected page. Serves until the end of\n"
     "           standard input (keep it open) or SIGINT/SIGTERM.\n";
 
-struct Host {
-  ChannelState channel;
-  PendingDeepLinks deep_links;
-};
-
 void print_line(const std::string& line) { std::cout << line << '\n' << std::flush; }
 
 int run_stdio() {
-  Host state;
   LineWriter out(print_line);
   LineProtocolShell shell(out);
-  HostHandle host{app_config(), state.channel, state.deep_links, shell};
-  TaskRuntime runtime;
-  Dispatcher dispatcher(host, runtime);
   ScriptedDialogs dialogs([&out](const Json& m) { out.write(m); });
-  PlatformContext platform{host, dialogs, {}};
-  LineProtocol protocol(dispatcher, platform, dialogs, out);
+  HostParts host(shell, dialogs);
+  LineProtocol protocol(host.dispatcher, host.platform, dialogs, out);
 
   std::string line;
   while (std::getline(std::cin, line)) protocol.handle_line(line);
-  runtime.wait_idle();
+  host.runtime.wait_idle();
   return 0;
 }
 
 int run_serve(std::uint16_t port) {
-  Host state;
   LineWriter out(print_line);
   PageServer* pages = nullptr;  // set before any event can be emitted
   LineProtocolShell shell(out, [&pages](const std::string& event, const Json& payload) {
     pages->broadcast(event, payload);
   });
-  HostHandle host{app_config(), state.channel, state.deep_links, shell};
-  TaskRuntime runtime;
-  Dispatcher dispatcher(host, runtime);
   ScriptedDialogs dialogs([&out](const Json& m) { out.write(m); });
-  PlatformContext platform{host, dialogs, {}};
-  LineProtocol protocol(dispatcher, platform, dialogs, out);
+  HostParts host(shell, dialogs);
+  LineProtocol protocol(host.dispatcher, host.platform, dialogs, out);
   PageServer server(port, service_origin(),
-                    [&](const std::string& name, const Json& args, Reply reply) {
-                      dispatch_page_call(dispatcher, platform, name, args, std::move(reply));
+                    [&host](const std::string& name, const Json& args, Reply reply) {
+                      host.page_call(name, args, std::move(reply));
                     });
   pages = &server;
   out.write_event("serving", Json{{"url", server.url()}});
@@ -96,7 +81,7 @@ int run_serve(std::uint16_t port) {
     std::_Exit(0);
   }
   input.join();
-  runtime.wait_idle();
+  host.runtime.wait_idle();
   return 0;
 }
 
