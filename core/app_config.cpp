@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#ifndef VARNO_DEFAULT_SERVICE_ORIGIN
-#error "VARNO_DEFAULT_SERVICE_ORIGIN must be set by the build"
+#if !defined(VARNO_DEFAULT_SERVICE_ORIGIN) || !defined(VARNO_PRODUCT_NAME) || \
+    !defined(VARNO_VERSION) || !defined(VARNO_BUNDLE_ID)
+#error "the build sets the service origin, product name, version and bundle id"
 #endif
 
 namespace varno {
@@ -12,9 +13,9 @@ namespace varno {
 namespace {
 
 constexpr AppConfig kConfig{
-    .product_name = "Varno",
-    .version = "0.5.4",
-    .bundle_id = "com.varno.desktop",
+    .product_name = VARNO_PRODUCT_NAME,
+    .version = VARNO_VERSION,
+    .bundle_id = VARNO_BUNDLE_ID,
     .main_window =
         {
             .label = "main",
