@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/unicode_text.hpp"
 #include "core/url/percent_encoding.hpp"
-#include "core/url/utf8.hpp"
 
 namespace varno {
 
@@ -12,7 +12,7 @@ namespace {
 std::string decode_component(std::string_view text) {
   std::string spaced(text);
   std::replace(spaced.begin(), spaced.end(), '+', ' ');
-  return sanitize_utf8(percent_decode(spaced));
+  return utf8_lossy(percent_decode(spaced));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "core/url/percent_encoding.hpp"
 
-#include "core/url/utf8.hpp"
+#include "core/unicode_text.hpp"
 
 namespace varno {
 

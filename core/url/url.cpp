@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "core/unicode_text.hpp"
 #include "core/url/host_parser.hpp"
 #include "core/url/percent_encoding.hpp"
-#include "core/url/utf8.hpp"
 
 namespace varno {
 

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "core/unicode_text.hpp"
-#include "core/url/utf8.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 #include "workspace/skills.hpp"
 
