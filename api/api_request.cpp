@@ -19,7 +19,7 @@ Outcome api_request(HttpMethod method, std::string_view path, std::optional<std:
   if (!is_sendable_header_value(*lookup.key)) return Outcome::failure(std::string(kKeyUnsendable));
   return fetch_json({.method = method,
                      .url = service_url("/api/v1" + std::string(path)),
-                     .bearer_key = std::move(lookup.key),
+                     .authorization = "Bearer " + *lookup.key,
                      .json_body = std::move(body)});
 }
 

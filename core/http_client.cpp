@@ -61,7 +61,7 @@ bool is_http_url(const std::string& url) {
 struct Hop {
   HttpMethod method;
   std::string url;
-  bool send_key;
+  bool send_authorization;
   bool send_body;
 };
 
@@ -153,7 +153,7 @@ HopResult perform(const Hop& hop, const HttpRequest& request, const TransferLimi
   auto add_header = [&](const std::string& header) {
     raw_headers = curl_slist_append(raw_headers, header.c_str());
   };
-  if (hop.send_key) add_header("Authorization: Bearer " + *request.bearer_key);
+  if (hop.send_authorization) add_header("Authorization: " + *request.authorization);
   const bool with_body = hop.send_body && request.json_body;
   if (with_body) add_header("Content-Type: application/json");
   if (hop.method != HttpMethod::Get) {
@@ -213,10 +213,10 @@ Outcome fetch_json(const HttpRequest& request, const TransferLimits& limits) {
   init_curl_once();
   const Clock::time_point deadline = Clock::now() + limits.request_timeout;
   // A header value with a line break would smuggle further headers in.
-  if (request.bearer_key && !is_sendable_header_value(*request.bearer_key))
+  if (request.authorization && !is_sendable_header_value(*request.authorization))
     return Outcome::failure(std::string(kSendFailed) + " for url (" + request.url + ")");
   const auto request_origin = origin_of(request.url);
-  Hop hop{request.method, request.url, request.bearer_key.has_value(), true};
+  Hop hop{request.method, request.url, request.authorization.has_value(), true};
   for (int redirects = 0;; ++redirects) {
     HopResult result = perform(hop, request, limits, deadline);
     if (result.kind == HopResult::Kind::ReadFailed) return Outcome::failure(result.read_error);
@@ -232,8 +232,8 @@ Outcome fetch_json(const HttpRequest& request, const TransferLimits& limits) {
       hop.method = HttpMethod::Get;
       hop.send_body = false;
     }
-    // The key never leaves the origin it was meant for, not even on a later hop back.
-    if (!request_origin || origin_of(hop.url) != request_origin) hop.send_key = false;
+    // The credential never leaves the origin it was meant for, not even on a later hop back.
+    if (!request_origin || origin_of(hop.url) != request_origin) hop.send_authorization = false;
   }
 }
 

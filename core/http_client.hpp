@@ -15,9 +15,9 @@ enum class HttpMethod { Get, Post, Patch };
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;
   std::string url;
-  // Sent as "Authorization: Bearer <key>", only to the origin of `url`: a redirect to any
-  // other scheme, host or port drops it for the rest of the request.
-  std::optional<std::string> bearer_key = std::nullopt;
+  // The value of an Authorization header, sent only to the origin of `url`: a redirect to
+  // any other scheme, host or port drops it for the rest of the request.
+  std::optional<std::string> authorization = std::nullopt;
   // Sent with "Content-Type: application/json". A POST without one sends an empty body.
   std::optional<std::string> json_body = std::nullopt;
 };
@@ -52,8 +52,8 @@ bool is_sendable_header_value(std::string_view value);
 //   "response body too large for url (<url>)"     a body past limits.max_body_bytes
 //   the client's description of the failure       the body could not be read to its end
 //   "error decoding response body"                the body is empty or not JSON
-// A key that is not a sendable header value is never sent: "error sending request".
-// Error texts never carry the key. Blocks; call it off the UI thread.
+// An Authorization value that is not a sendable header value is never sent: "error sending
+// request". Error texts never carry the Authorization value. Blocks; call it off the UI thread.
 Outcome fetch_json(const HttpRequest& request, const TransferLimits& limits = {});
 
 }  // namespace varno
