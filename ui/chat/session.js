@@ -10,6 +10,7 @@
 import { errorText, sleep } from '../dom.js';
 import { bridge, invoke } from '../host.js';
 import { toast } from '../shell.js';
+import { CHANNEL_PORT_COUNT, CHANNEL_PORT_FIRST } from './channel_ports.js';
 import { recentDirs, saveChatDir } from './recent_dirs.js';
 import {
   appendChatBubble,
@@ -27,8 +28,6 @@ import {
   transitionToChat,
 } from './view.js';
 
-const CHANNEL_PORT_FIRST = 8787;
-const CHANNEL_PORT_COUNT = 100;
 const READY_CHECK_LIMIT = 60;
 const READY_CHECK_INTERVAL_MS = 2000;
 const SOCKET_OPEN_DELAY_MS = 1000;
