@@ -1,11 +1,10 @@
 #include "core/app_config.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 
 #if !defined(VARNO_DEFAULT_SERVICE_ORIGIN) || !defined(VARNO_PRODUCT_NAME) || \
-    !defined(VARNO_VERSION) || !defined(VARNO_BUNDLE_ID)
-#error "the build sets the service origin, product name, version and bundle id"
+    !defined(VARNO_VERSION) || !defined(VARNO_BUNDLE_ID) || !defined(VARNO_URL_SCHEME)
+#error "the build sets the service origin, product name, version, bundle id and URL scheme"
 #endif
 
 namespace varno {
@@ -39,20 +38,12 @@ constexpr AppConfig kConfig{
             .private_browsing = false,
         },
     .open_rule = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)",
-    .deep_link_schemes = {"varno"},
-    .permitted_operations =
-        {
-            "event:listen",
-            "event:unlisten",
-            "event:emit",
-            "event:emit_to",
-            "dialog:message",
-            "dialog:open",
-            "dialog:save",
-            "shell:open",
-            "deep_link:get_current",
-        },
+    .deep_link_schemes = {VARNO_URL_SCHEME},
 };
+
+// The shell paints the window with the theme's background before the page's first frame,
+// so it has no see-through window to offer.
+static_assert(!kConfig.main_window.transparent, "the window shell draws opaque windows only");
 
 }  // namespace
 
@@ -66,10 +57,5 @@ std::string service_origin() {
 }
 
 std::string service_url(std::string_view path) { return service_origin() + std::string(path); }
-
-bool is_permitted_operation(std::string_view name) {
-  const auto& ops = kConfig.permitted_operations;
-  return std::find(ops.begin(), ops.end(), name) != ops.end();
-}
 
 }  // namespace varno

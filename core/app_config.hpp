@@ -28,8 +28,6 @@ struct AppConfig {
   // Addresses the page may hand to the default handler ("shell:open").
   std::string_view open_rule;
   std::array<std::string_view, 1> deep_link_schemes;
-  // Platform operations the page may call; every other "service:operation" is refused.
-  std::array<std::string_view, 9> permitted_operations;
 };
 
 const AppConfig& app_config();
@@ -40,7 +38,5 @@ std::string service_origin();
 
 // The service origin followed by `path`, for the requests that carry no key.
 std::string service_url(std::string_view path);
-
-bool is_permitted_operation(std::string_view name);
 
 }  // namespace varno

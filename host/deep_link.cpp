@@ -1,5 +1,8 @@
 #include "host/deep_link.hpp"
 
+#include <algorithm>
+
+#include "core/app_config.hpp"
 #include "core/url/form_urlencoded.hpp"
 #include "core/url/url.hpp"
 
@@ -7,7 +10,9 @@ namespace varno {
 
 std::optional<DeepLink> parse_deep_link(const std::string& url) {
   auto parsed = parse_url(url);
-  if (!parsed || parsed->scheme != "varno" || !parsed->host || parsed->host->empty())
+  const auto& schemes = app_config().deep_link_schemes;
+  if (!parsed || std::ranges::find(schemes, parsed->scheme) == schemes.end() || !parsed->host ||
+      parsed->host->empty())
     return std::nullopt;
   DeepLink link{*parsed->host, {}, url};
   if (parsed->query) {

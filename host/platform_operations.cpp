@@ -1,11 +1,7 @@
 #include "host/platform_operations.hpp"
 
-#include <regex>
-
-#include "core/app_config.hpp"
-#include "core/child_process.hpp"
 #include "host/command_args.hpp"
-#include "host/mail_links.hpp"
+#include "host/opener.hpp"
 
 namespace varno {
 
@@ -23,11 +19,6 @@ struct Supplies<PlatformCall, PlatformCall&> : std::true_type {
 };
 
 namespace {
-
-const std::regex& open_rule() {
-  static const std::regex rule(std::string(app_config().open_rule), std::regex::ECMAScript);
-  return rule;
-}
 
 // Host events carry JSON null when the emitter gives no payload.
 Json payload_of(const Json& args) {
@@ -77,6 +68,8 @@ Operation operation(std::string_view name, Keys... keys) {
   return {name, bind_body<PlatformCall, void, Body>(keys...)};
 }
 
+// The permission table: the page may call exactly these platform operations; every other
+// "service:operation" (a window setter, say) is refused and nothing runs.
 const std::vector<Operation> kOperations = {
     operation<&acknowledge>("event:listen", "event"),
     operation<&acknowledge>("event:unlisten", "event"),
@@ -95,29 +88,15 @@ bool is_platform_operation(std::string_view name) {
   return name.find(':') != std::string_view::npos;
 }
 
-bool passes_open_rule(const std::string& address) {
-  // libstdc++ matches `.+` by recursion, one stack frame per character, so a long link
-  // would overflow the stack. The rule only looks at a scheme, one word character and
-  // one more character, so its first few dozen characters decide it alike.
-  constexpr std::size_t kDecidingPrefix = 256;
-  return std::regex_search(address.substr(0, kDecidingPrefix), open_rule());
-}
-
 Outcome shell_open(const std::string& address) {
-  if (auto refused = mail_attachment_refusal(address)) return Outcome::failure(*refused);
-  if (!passes_open_rule(address))
-    return Outcome::failure("shell:open refused \"" + address + "\": not allowed by the open rule");
-  auto started = spawn_detached({"xdg-open", address});
-  if (!started) return Outcome::failure(started.error);
-  return Outcome::success();
+  return open_with_default_handler(address, OpenRule::Configured);
 }
 
 void call_platform_operation(PlatformContext& platform, std::string_view name, const Json& args,
                              Reply reply) {
   const Operation* op = nullptr;
-  if (is_permitted_operation(name))
-    for (const auto& candidate : kOperations)
-      if (candidate.name == name) op = &candidate;
+  for (const auto& candidate : kOperations)
+    if (candidate.name == name) op = &candidate;
   if (!op) {
     reply(Outcome::failure("operation " + std::string(name) + " is not allowed"));
     return;

@@ -7,6 +7,7 @@
 #include "core/outcome.hpp"
 #include "host/dispatcher.hpp"
 #include "host/host_handle.hpp"
+#include "host/opener.hpp"
 #include "host/shell/dialogs.hpp"
 
 namespace varno {
@@ -22,12 +23,8 @@ struct PlatformContext {
 // Names of the form "service:operation" are platform operations; commands have no colon.
 bool is_platform_operation(std::string_view name);
 
-// Whether the open rule lets `address` go to the default handler.
-bool passes_open_rule(const std::string& address);
-
-// "shell:open": hands an address that passes the open rule, and is no mail link that
-// attaches files, to xdg-open; any other address is refused with an error and nothing is
-// started.
+// "shell:open": opens an address with the desktop's default handler under the configured
+// open rule (host/opener.hpp).
 Outcome shell_open(const std::string& address);
 
 // Runs a platform operation the permission table allows; any other one is refused

@@ -9,6 +9,7 @@
 #include "host/shell/gtk/main_thread.hpp"
 #include "host/shell/gtk/native_dialogs.hpp"
 #include "host/shell/gtk/page_scheme.hpp"
+#include "host/shell/gtk/window_flags.hpp"
 
 namespace varno::gtk {
 
@@ -69,6 +70,7 @@ int GtkWindowShell::run(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     throw ShellFailure(std::string("cannot open display: ") + (display ? display : ""));
   }
+  g_set_application_name(std::string(config_.product_name).c_str());
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
     std::string message = error->message;
@@ -103,8 +105,10 @@ WebKitWebContext* GtkWindowShell::make_web_context() const {
   std::string data_dir = app_folder(g_get_user_data_dir(), config_.bundle_id);
   std::string cache_dir = app_folder(g_get_user_cache_dir(), config_.bundle_id);
   WebKitWebsiteDataManager* data =
-      webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                      "base-cache-directory", cache_dir.c_str(), nullptr);
+      config_.main_window.private_browsing
+          ? webkit_website_data_manager_new_ephemeral()
+          : webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                            "base-cache-directory", cache_dir.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   register_page_scheme(context);
@@ -126,13 +130,7 @@ void GtkWindowShell::create_main_window() {
   follow_color_scheme(view);
 
   auto* window = GTK_WINDOW(gtk_application_window_new(app_));
-  gtk_window_set_title(window, std::string(cfg.title).c_str());
-  gtk_window_set_default_size(window, cfg.width, cfg.height);
-  gtk_window_set_resizable(window, cfg.resizable);
-  GdkGeometry hints{};
-  hints.min_width = cfg.min_width;
-  hints.min_height = cfg.min_height;
-  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  apply_window_flags(window, view, cfg);
   g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
   // From here on late answers, events and dialogs find the window gone.
   window_destroyed_ = std::make_unique<SignalConnection>(
@@ -144,8 +142,7 @@ void GtkWindowShell::create_main_window() {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   webkit_web_view_load_uri(view, (std::string(kAppOrigin) + std::string(cfg.url)).c_str());
-  gtk_widget_show_all(GTK_WIDGET(window));
-  gtk_window_present(window);
+  show_main_window(window, cfg);
 }
 
 void GtkWindowShell::emit(const std::string& event, const Json& payload) {
