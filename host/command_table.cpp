@@ -61,10 +61,12 @@ const std::vector<Command> kTable = {
 
 const std::vector<Command>& command_table() { return kTable; }
 
-const Command* find_command(std::string_view name) {
-  for (const auto& c : kTable)
+const Command* find_command(const std::vector<Command>& table, std::string_view name) {
+  for (const auto& c : table)
     if (c.name == name) return &c;
   return nullptr;
 }
+
+const Command* find_command(std::string_view name) { return find_command(kTable, name); }
 
 }  // namespace varno

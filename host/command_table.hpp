@@ -55,6 +55,7 @@ Command bind(std::string_view name, Runs runs, Keys... keys) {
 const std::vector<Command>& command_table();
 
 // Exact, byte-for-byte lookup; nullptr for an unknown name.
+const Command* find_command(const std::vector<Command>& table, std::string_view name);
 const Command* find_command(std::string_view name);
 
 }  // namespace varno

@@ -3,8 +3,6 @@
 #include <exception>
 #include <string>
 
-#include "host/command_table.hpp"
-
 namespace varno {
 
 namespace {
@@ -21,7 +19,7 @@ Outcome run_body(const Command& command, const CommandBinding::Call& call, HostH
 }  // namespace
 
 void Dispatcher::dispatch(std::string_view name, const Json& args, Reply reply) {
-  const Command* command = find_command(name);
+  const Command* command = find_command(table_, name);
   if (!command) {
     reply(Outcome::failure("command " + std::string(name) + " not found"));
     return;

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <latch>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -64,25 +65,54 @@ TEST(Dispatch, ExtraKeysAndMissingArgumentObjectAreTolerated) {
   EXPECT_FALSE(f.call("get_app_version", Json::array()).ok());
 }
 
-// An asynchronous body that waits until told to finish, to control completion order.
-TEST(Dispatch, AsyncAnswersArriveInCompletionOrder) {
-  Fixture f;
+// Gates the test opens one at a time, so the bodies below finish in the order it chooses.
+std::latch first_gate{1};
+std::latch second_gate{1};
+
+Outcome wait_first(const AppConfig&) {
+  first_gate.wait();
+  return Outcome::success("first");
+}
+
+Outcome wait_second(const AppConfig&) {
+  second_gate.wait();
+  return Outcome::success("second");
+}
+
+// Answers as they come back from the worker threads.
+struct Answers {
   std::mutex m;
   std::condition_variable cv;
   std::vector<std::string> order;
-  for (const char* name : {"check_setup", "get_app_version"}) {
-    f.dispatcher.dispatch(name, Json::object(), [&, name](const Outcome&) {
-      std::lock_guard g(m);
-      order.push_back(name);
-      cv.notify_all();
-    });
+
+  void add(const Outcome& o) {
+    std::lock_guard g(m);
+    order.push_back(o.ok() ? o.value().get<std::string>() : o.error());
+    cv.notify_all();
   }
-  std::unique_lock lock(m);
-  cv.wait(lock, [&] { return order.size() == 2; });
-  // The synchronous command answered inline, before the task was picked up or not:
-  // both must arrive exactly once, in whichever order they completed.
-  EXPECT_EQ(std::set<std::string>(order.begin(), order.end()),
-            (std::set<std::string>{"check_setup", "get_app_version"}));
+  // The answers so far once there are `count`, or those that came within a generous bound.
+  std::vector<std::string> when(std::size_t count) {
+    std::unique_lock lock(m);
+    cv.wait_for(lock, std::chrono::seconds(30), [&] { return order.size() >= count; });
+    return order;
+  }
+};
+
+TEST(Dispatch, AsyncAnswersArriveInCompletionOrder) {
+  const std::vector<Command> table = {bind<&wait_first>("wait_first", Runs::Async),
+                                      bind<&wait_second>("wait_second", Runs::Async)};
+  Fixture f;
+  Dispatcher dispatcher{f.host, f.runtime, table};
+  Answers answers;
+  for (const char* name : {"wait_first", "wait_second"})
+    dispatcher.dispatch(name, Json::object(), [&](const Outcome& o) { answers.add(o); });
+
+  // Dispatched first, finished last: the later call's answer does not wait for it.
+  second_gate.count_down();
+  EXPECT_EQ(answers.when(1), std::vector<std::string>{"second"});
+  first_gate.count_down();
+  EXPECT_EQ(answers.when(2), (std::vector<std::string>{"second", "first"}));
+  f.runtime.wait_idle();
 }
 
 TEST(Dispatch, TwoHundredCallsInFlightAreEachAnsweredOnce) {
