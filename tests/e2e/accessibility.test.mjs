@@ -5,6 +5,7 @@ import { rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { assertNoSeriousAxeFindings } from './a11y_checks.mjs';
+import { animationsFinished } from './animations.mjs';
 import { startChatRig } from './chat_rig.mjs';
 import { startRig } from './rig.mjs';
 
@@ -112,7 +113,7 @@ describe('main app', { timeout: 180000 }, () => {
   });
 
   test('chat in centred mode: no serious findings; icon-only controls have names', async () => {
-    await page.waitForTimeout(500); // the welcome block's fade-in
+    await animationsFinished(page); // the welcome block's fade-in
     await assertNoSeriousAxeFindings(page, 'chat, centred');
     for (const name of ['Chat', 'Help', 'Settings', 'Sign out', 'Send']) {
       assert.equal(await page.getByRole('button', { name, exact: true }).count(), 1, name);
@@ -142,7 +143,7 @@ describe('main app', { timeout: 180000 }, () => {
     const chosen = listbox.getByRole('option', { selected: true });
     assert.equal(await chosen.count(), 1);
     assert.equal(await chosen.getAttribute('id'), 'cmd-option-1');
-    await page.waitForTimeout(200); // dropUp
+    await animationsFinished(page); // dropUp
     await assertNoSeriousAxeFindings(page, 'autocomplete open');
 
     // The last row scrolls into view when chosen by arrows.
@@ -170,7 +171,7 @@ describe('main app', { timeout: 180000 }, () => {
     await log.locator('.typing-indicator', { hasText: 'Varno is writing a reply' }).waitFor();
     await rm(hold);
     await log.locator('.message.claude').waitFor({ timeout: 60000 });
-    await page.waitForTimeout(500); // the slide-in
+    await animationsFinished(page); // the slide-in
     await assertNoSeriousAxeFindings(page, 'chat with a conversation');
   });
 

@@ -6,15 +6,23 @@ import { existsSync } from 'node:fs';
 import { rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { animationsFinished } from './animations.mjs';
 import { holdChatSession, startChatRig } from './chat_rig.mjs';
 
-const START_TIMEOUT = 20000;
+// A start spawns the companion and waits for its readiness checks; on a loaded machine that
+// takes far longer than its 3.5 s. The page itself keeps checking for two minutes, so the
+// test waits for the start's own outcome (the conversation or the failed status) well past
+// the time an idle machine needs.
+const START_TIMEOUT = 90000;
 
-describe('chat with the companion stand-in', { timeout: 180000 }, () => {
+describe('chat with the companion stand-in', { timeout: 600000 }, () => {
   let chat;
   let page;
   const input = () => page.locator('#chat-input');
-  const conversationShown = () => page.locator('#chat-ui:not(.hidden)').waitFor({ timeout: START_TIMEOUT });
+  const conversationShown = async () => {
+    await page.locator('#chat-ui:not(.hidden), #chat-loading.failed').first().waitFor({ timeout: START_TIMEOUT });
+    assert.ok(await page.locator('#chat-ui').isVisible(), await page.locator('#chat-loading-status').textContent());
+  };
 
   before(async () => {
     chat = await startChatRig();
@@ -34,7 +42,7 @@ describe('chat with the companion stand-in', { timeout: 180000 }, () => {
     assert.equal(await page.locator('#chat-dir-label').textContent(), 'varno');
     assert.ok(await input().evaluate((el) => el === document.activeElement));
     assert.equal(await chat.sessionsStarted(), 1);
-    await page.waitForTimeout(500); // the welcome block's fade-in
+    await animationsFinished(page); // the welcome block's fade-in
     await chat.rig.screenshot('chat-centred');
   });
 
@@ -43,7 +51,7 @@ describe('chat with the companion stand-in', { timeout: 180000 }, () => {
     const rows = page.locator('#cmd-dropdown-items .cmd-item');
     assert.equal(await rows.count(), 12);
     assert.ok(await page.locator('#cmd-dropdown').isVisible());
-    await page.waitForTimeout(200);
+    await animationsFinished(page);
     await chat.rig.screenshot('chat-autocomplete');
 
     await input().pressSequentially('GEn');
@@ -138,15 +146,19 @@ describe('chat with the companion stand-in', { timeout: 180000 }, () => {
     assert.equal(await reply.locator('a[href="https://example.com/report"][target="_blank"]').count(), 1);
     assert.ok(!(await page.locator('#chat-ui').evaluate((el) => el.classList.contains('centered'))));
     assert.equal(await page.locator('#chat-welcome').count(), 0);
-    await page.waitForTimeout(500);
+    await animationsFinished(page);
     await chat.rig.screenshot('chat-conversation');
   });
 
   test('choosing Chat again reuses the open session', async () => {
+    await holdChatSession(page);
+    const generation = await page.evaluate(() => window.__session.generation);
     await page.locator('.nav-item[data-screen="help"]').click();
     await page.locator('.nav-item[data-screen="chat"]').click();
+    // The screen is shown once its handler has run: a start would have begun by then.
+    await page.locator('#screen-chat.active').waitFor();
     await conversationShown();
-    await page.waitForTimeout(500);
+    assert.equal(await page.evaluate(() => window.__session.generation), generation, 'no new start began');
     assert.equal(await chat.sessionsStarted(), 1);
     assert.equal(await page.locator('.message').count(), 2);
   });

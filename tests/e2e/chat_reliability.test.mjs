@@ -111,10 +111,11 @@ describe('a stalled service', { timeout: 120000 }, () => {
   test('leaves other commands unaffected while 20 website lists hang', async () => {
     await mock('reset', {});
     await mock('script', { method: 'GET', path: '/api/v1/websites', stall: true });
+    let settledCount = 0;
     const stalled = Array.from({ length: 20 }, () => chat.rig.bridgeCall('list_websites', {}).then(
       () => 'answered',
       () => 'failed',
-    ));
+    ).finally(() => settledCount++));
     const waiting = async () =>
       (await mock('requests')).filter((r) => r.target.startsWith('/api/v1/websites')).length;
     for (let deadline = Date.now() + 20000; (await waiting()) < 20; ) {
@@ -127,11 +128,8 @@ describe('a stalled service', { timeout: 120000 }, () => {
     const setup = await chat.rig.bridgeCall('check_setup', {});
     assert.equal(setup.ready, true);
 
-    const settled = await Promise.race([
-      Promise.all(stalled).then(() => 'settled'),
-      new Promise((resolve) => setTimeout(() => resolve('pending'), 500)),
-    ]);
-    assert.equal(settled, 'pending', 'the stalled lists were still waiting for the service');
+    // The later calls have all been answered: none of the stalled lists has been.
+    assert.equal(settledCount, 0, 'the stalled lists were still waiting for the service');
     await mock('release', {});
     assert.deepEqual(new Set(await Promise.all(stalled)), new Set(['failed']));
   });

@@ -63,7 +63,14 @@ describe('rendered replies in Chromium', () => {
       }, batch);
       assert.deepEqual(problems, []);
     }
-    await rig.page.waitForTimeout(200);
+    // A later image of the same address as the hostile one has failed to load: an error
+    // handler the first one carried would have run before this.
+    await rig.page.evaluate(() => new Promise((resolve) => {
+      const probe = new Image();
+      probe.addEventListener('error', resolve, { once: true });
+      probe.addEventListener('load', resolve, { once: true });
+      probe.src = 'x';
+    }));
     assert.equal(await rig.page.evaluate(() => window.__xss), undefined);
   });
 });
