@@ -99,6 +99,9 @@ describe('the bridge in the served page', () => {
 test('a dialog left open when the page goes away does not hold up the exit', async () => {
   const rig = await startRig();
   await rig.page.evaluate(() => { window.__VARNO__.dialog.open({ directory: true }); });
-  while (rig.dialogs().length === 0) await new Promise((r) => setTimeout(r, 20));
+  for (const deadline = Date.now() + 30000; rig.dialogs().length === 0; ) {
+    assert.ok(Date.now() < deadline, 'the dialog never opened');
+    await new Promise((r) => setTimeout(r, 20));
+  }
   await rig.close();
 });

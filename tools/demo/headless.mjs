@@ -3,7 +3,8 @@
 // screenshot of the window. Exits 0 once the main screen was reached.
 //   node tools/demo/headless.mjs PATH/TO/varno SCREENSHOT.png
 // The environment (HOME, VARNO_SERVICE_ORIGIN, PATH) is the demo's, passed through as it is.
-import { launch, findWindow, sleep, startReporter, stop, x11 } from '../../tests/window/app.mjs';
+import { readFileSync } from 'node:fs';
+import { launch, findWindow, startReporter, stop, waitFor, x11 } from '../../tests/window/app.mjs';
 
 const [program, screenshot] = process.argv.slice(2);
 if (!program || !screenshot) {
@@ -54,10 +55,17 @@ try {
   console.log(JSON.stringify(result));
   if (result.entered) {
     const id = await findWindow(app.child.pid);
-    // On top of the chat's terminal window, then the last paint lands.
+    // On top of the chat's terminal window; the picture is kept once two grabs in a row
+    // agree, so the window has finished drawing what it uncovered.
     await x11('xdotool', 'windowactivate', '--sync', id);
-    await sleep(1000);
-    await x11('import', '-window', id, screenshot);
+    let last = null;
+    await waitFor('the window to stop changing', async () => {
+      await x11('import', '-window', id, screenshot);
+      const grab = readFileSync(screenshot);
+      const settled = last !== null && grab.equals(last);
+      last = grab;
+      return settled;
+    });
     console.log(`main screen reached; screenshot: ${screenshot}`);
     status = 0;
   } else {
