@@ -35,9 +35,9 @@ std::vector<std::string> claude_candidates() {
 std::optional<std::string> find_claude_binary() {
   for (const auto& candidate : claude_candidates())
     if (path_exists(candidate)) return candidate;
-  auto which = run_for_output({"which", "claude"});
-  if (!which || which->exit_status != 0) return std::nullopt;
-  std::string path(trim_white_space(utf8_lossy(which->out)));
+  ProgramOutput which = run_for_output({"which", "claude"});
+  if (!which.started() || which.exit_status != 0) return std::nullopt;
+  std::string path(trim_white_space(utf8_lossy(which.out)));
   if (path.empty()) return std::nullopt;
   return path;
 }

@@ -1,9 +1,13 @@
 #include "core/child_process.hpp"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "core/os_error.hpp"
 
@@ -11,31 +15,143 @@ extern char** environ;
 
 namespace varno {
 
-Spawned spawn_detached(const std::vector<std::string>& argv, SessionMode session) {
+namespace {
+
+int reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// The child's side of one standard stream; `host_end` receives our end of a pipe.
+int add_stream(posix_spawn_file_actions_t& actions, Stream stream, int target, int& host_end,
+               std::vector<int>& child_ends) {
+  if (stream == Stream::Null) {
+    return posix_spawn_file_actions_addopen(&actions, target, "/dev/null",
+                                            target == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+  }
+  if (stream == Stream::Pipe) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+    const bool child_reads = target == STDIN_FILENO;
+    host_end = child_reads ? fds[1] : fds[0];
+    child_ends.push_back(child_reads ? fds[0] : fds[1]);
+    return posix_spawn_file_actions_adddup2(&actions, child_ends.back(), target);
+  }
+  return 0;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options)
+    : stop_signal_(options.stop_signal) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  if (session == SessionMode::Own) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  // Only the standard streams pass on: a detached program (a terminal and the session in
-  // it) outlives us and must not hold our sockets or pipes open.
+  if (options.own_session) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  std::vector<int> child_ends;
+  int rc = argv.empty() ? EINVAL : 0;
+  if (rc == 0) rc = add_stream(actions, options.in, STDIN_FILENO, in_, child_ends);
+  if (rc == 0) rc = add_stream(actions, options.out, STDOUT_FILENO, out_, child_ends);
+  if (rc == 0 && options.err_file) {
+    rc = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.err_file->c_str(),
+                                          O_WRONLY | O_CREAT | O_APPEND, 0600);
+  } else if (rc == 0) {
+    rc = add_stream(actions, options.err, STDERR_FILENO, err_, child_ends);
+  }
+  if (rc == 0 && options.working_dir)
+    rc = posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
+  // Only the standard streams pass on: a child that outlives us (a terminal and the session
+  // in it) must not hold our sockets or pipes open, whoever opened them without
+  // close-on-exec.
+  if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  if (rc == 0) rc = posix_spawnp(&pid_, args[0], &actions, &attr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return {.pid = -1, .error = os_error_text(rc)};
+  for (int fd : child_ends) ::close(fd);
+  if (rc != 0) {
+    pid_ = -1;
+    error_code_ = rc;
+    error_ = os_error_text(rc);
+    close_pipes();
+  }
+}
 
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return {.pid = pid, .error = {}};
+ChildProcess::~ChildProcess() {
+  close_pipes();
+  if (pid_ <= 0 || status_) return;
+  if (stop_signal_ != 0) ::kill(pid_, stop_signal_);
+  reap(pid_);
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      in_(std::exchange(other.in_, -1)),
+      out_(std::exchange(other.out_, -1)),
+      err_(std::exchange(other.err_, -1)),
+      stop_signal_(other.stop_signal_),
+      status_(other.status_),
+      error_(std::move(other.error_)),
+      error_code_(other.error_code_) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    ChildProcess gone(std::move(*this));
+    pid_ = std::exchange(other.pid_, -1);
+    in_ = std::exchange(other.in_, -1);
+    out_ = std::exchange(other.out_, -1);
+    err_ = std::exchange(other.err_, -1);
+    stop_signal_ = other.stop_signal_;
+    status_ = other.status_;
+    error_ = std::move(other.error_);
+    error_code_ = other.error_code_;
+  }
+  return *this;
+}
+
+void ChildProcess::close_in() { close_fd(in_); }
+
+void ChildProcess::close_out() { close_fd(out_); }
+
+void ChildProcess::close_pipes() {
+  close_fd(in_);
+  close_fd(out_);
+  close_fd(err_);
+}
+
+int ChildProcess::wait() {
+  if (!status_) status_ = pid_ > 0 ? reap(pid_) : -1;
+  return *status_;
+}
+
+void ChildProcess::send_signal(int signal) {
+  if (pid_ > 0 && !status_) ::kill(pid_, signal);
+}
+
+void ChildProcess::detach() {
+  close_pipes();
+  if (pid_ <= 0 || status_) return;
+  std::thread([pid = pid_] { reap(pid); }).detach();
+  pid_ = -1;
+}
+
+Spawned spawn_detached(const std::vector<std::string>& argv, SessionMode session) {
+  ChildProcess child(argv, {.own_session = session == SessionMode::Own});
+  if (!child) return {.pid = -1, .error = child.error()};
+  Spawned started{.pid = child.pid(), .error = {}};
+  child.detach();
+  return started;
 }
 
 }  // namespace varno

@@ -1,12 +1,86 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace varno {
 
+// Where one of a child's standard streams goes.
+enum class Stream {
+  Inherit,  // the host's own
+  Null,     // /dev/null
+  Pipe,     // a pipe; the ChildProcess holds the host's end
+};
+
+struct ChildOptions {
+  Stream in = Stream::Inherit;
+  Stream out = Stream::Inherit;
+  Stream err = Stream::Inherit;
+  // When set, standard error is appended to this file (created owner-only) instead.
+  std::optional<std::filesystem::path> err_file = std::nullopt;
+  std::optional<std::filesystem::path> working_dir = std::nullopt;
+  // The child leads a new session, so signals aimed at the host's terminal or process group
+  // (Ctrl-C, hang-up) never reach it.
+  bool own_session = false;
+  // What the destructor sends a child that still runs and was not detached before reaping
+  // it; 0 waits for the child to end by itself.
+  int stop_signal = SIGKILL;
+};
+
+// One child process: argv[0] (looked up on PATH unless it holds a slash) with the given
+// arguments, no shell, the process's environment, and no descriptor of ours but the
+// standard streams asked for. Unless detached it is stopped (see ChildOptions) and reaped
+// when the object goes, so no child outlives its owner by accident and no zombie is left.
+class ChildProcess {
+ public:
+  explicit ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options = {});
+  ~ChildProcess();
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // False when the program could not be started; see error().
+  explicit operator bool() const { return pid_ > 0; }
+  // Why it could not be started: "<system text> (os error N)", and the error number.
+  const std::string& error() const { return error_; }
+  int error_code() const { return error_code_; }
+  pid_t pid() const { return pid_; }
+
+  // The host's ends of the pipes asked for, else -1. They close with the object.
+  int in() const { return in_; }
+  int out() const { return out_; }
+  int err() const { return err_; }
+  // Ends the child's input; drops its output.
+  void close_in();
+  void close_out();
+
+  // Waits until the child ends: its exit status, or 128 + the number of the signal that
+  // ended it. Answers the same again when called again.
+  int wait();
+  // Sends `signal` to a child not yet reaped.
+  void send_signal(int signal);
+  // Lets the child run on by itself (a chat session outlives the app); a background thread
+  // reaps it when it ends. The pipes close.
+  void detach();
+
+ private:
+  void close_pipes();
+
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  int stop_signal_ = SIGKILL;
+  std::optional<int> status_;
+  std::string error_;
+  int error_code_ = 0;
+};
+
+// The outcome of spawn_detached: the child's pid, or why it could not be started.
 struct Spawned {
   pid_t pid = -1;
   std::string error;  // the system's description when the program could not be started
@@ -15,13 +89,11 @@ struct Spawned {
 
 enum class SessionMode {
   Inherit,  // the child stays in the host's session and process group
-  Own,      // the child leads a new session, so signals aimed at the host's terminal or
-            // process group (Ctrl-C, hang-up) never reach it and it outlives the host
+  Own,      // the child leads a new session and outlives the host (see ChildOptions)
 };
 
-// Starts argv[0] (looked up on PATH) with the given arguments, no shell, inheriting
-// the standard streams, and returns without waiting. A background thread reaps the
-// child when it ends so no zombie is left behind.
+// Starts a program that runs on by itself, inheriting the standard streams, and returns
+// without waiting (a ChildProcess, detached at once).
 Spawned spawn_detached(const std::vector<std::string>& argv,
                        SessionMode session = SessionMode::Inherit);
 

@@ -1,19 +1,28 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/child_process.hpp"
 
 namespace varno {
 
 struct ProgramOutput {
-  int exit_status = -1;  // -1 when the program did not exit normally
+  int start_error = 0;  // the error number when the program could not be started
+  // Its exit status, or 128 + the number of the signal that ended it.
+  int exit_status = -1;
   std::string out;
+  std::string err;  // when standard error was captured
+  bool started() const { return start_error == 0; }
 };
 
-// Runs argv[0] (looked up on PATH, no shell) with the process's environment and waits for
-// it to end, collecting its standard output; its standard error is captured and dropped,
-// its standard input is empty. Nothing when the program cannot be started.
-std::optional<ProgramOutput> run_for_output(const std::vector<std::string>& argv);
+struct RunOptions {
+  std::string input = {};     // the program's standard input; empty: none (/dev/null)
+  Stream err = Stream::Null;  // Pipe captures standard error into ProgramOutput::err
+};
+
+// Runs argv[0] as a ChildProcess and waits for it to end, feeding it `input` and collecting
+// its standard output. A child that stops reading its input early gets no more of it.
+ProgramOutput run_for_output(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 }  // namespace varno

@@ -1,19 +1,15 @@
 #include "tools/companion/assistant.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <sstream>
 #include <vector>
 
-extern char** environ;
+#include "core/program_output.hpp"
 
 namespace varno::companion {
 
@@ -32,50 +28,6 @@ std::optional<fs::path> find_claude() {
 }
 
 namespace {
-
-struct RunResult {
-  int spawn_error = 0;
-  int exit_status = -1;
-  std::string out;
-};
-
-// Runs the program with stdin from /dev/null, collecting its standard output; its error
-// output goes to ours, which is the companion's log.
-RunResult run_collecting_output(const std::vector<std::string>& argv) {
-  RunResult result;
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {.spawn_error = errno, .exit_status = -1, .out = {}};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  // The chat's sockets are not Claude Code's: were they inherited, a page connection would
-  // stay open while Claude Code runs after the companion itself has died.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  result.spawn_error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  if (result.spawn_error == 0) {
-    char buffer[65536];
-    for (;;) {
-      ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-      if (n > 0)
-        result.out.append(buffer, static_cast<std::size_t>(n));
-      else if (n == 0 || errno != EINTR)
-        break;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  close(pipe_fds[0]);
-  return result;
-}
 
 std::string without_trailing_space(std::string text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
@@ -118,11 +70,13 @@ std::string first_line_shortened(std::string_view text, std::size_t max_code_poi
 
 AssistantAnswer ask_claude(const fs::path& claude, const AssistantRequest& request) {
   // `--` ends the options, so a message that begins with "-" stays the prompt.
-  RunResult run = run_collecting_output(
+  // Its error output goes to ours, which is the companion's log.
+  ProgramOutput run = run_for_output(
       {claude.string(), "-p", request.claude_session_started ? "--resume" : "--session-id",
-       request.chat_id, "--", request.text});
-  if (run.spawn_error != 0)
-    return {"**Could not start Claude Code:** " + std::string(std::strerror(run.spawn_error)),
+       request.chat_id, "--", request.text},
+      {.err = Stream::Inherit});
+  if (!run.started())
+    return {"**Could not start Claude Code:** " + std::string(std::strerror(run.start_error)),
             request.claude_session_started};
   if (run.exit_status != 0) {
     std::string text = "**Claude Code failed** (exit status " + std::to_string(run.exit_status) +

@@ -1,8 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,13 +6,12 @@
 #include <set>
 #include <vector>
 
+#include "core/child_process.hpp"
 #include "tests/unit/support/channel_client.hpp"
 #include "tests/unit/support/process_runner.hpp"
 #include "tests/unit/support/temp_home.hpp"
 #include "tools/companion/channel_server.hpp"
 #include "workspace/channel_session.hpp"
-
-extern char** environ;
 
 namespace varno {
 namespace {
@@ -32,31 +27,18 @@ bool accepts(std::uint16_t port) { return check_channel_ready(port).value() == t
 // The companion started directly in a folder, killed when the test ends.
 class Companion {
  public:
-  explicit Companion(const fs::path& folder) : port_(testing::free_loopback_port()) {
-    std::string port = std::to_string(port_);
-    std::vector<std::string> argv = {VARNO_COMPANION_BIN, "claude", "--port", port, "--no-browser"};
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, 2, (folder / "companion.log").c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+  explicit Companion(const fs::path& folder)
+      : port_(testing::free_loopback_port()),
+        child_({VARNO_COMPANION_BIN, "claude", "--port", std::to_string(port_), "--no-browser"},
+               {.err_file = folder / "companion.log", .working_dir = folder}) {
     if (!eventually([&] { return accepts(port_); }))
       throw std::runtime_error("the companion did not start listening");
-  }
-  ~Companion() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
   }
   std::uint16_t port() const { return port_; }
 
  private:
   std::uint16_t port_;
-  pid_t pid_ = -1;
+  ChildProcess child_;  // killed when the test ends
 };
 
 // A chat opened on a fresh connection: the connection's list frame is read, then the chat

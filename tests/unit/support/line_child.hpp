@@ -1,11 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/child_process.hpp"
 
 namespace varno::testing {
 
@@ -15,9 +15,6 @@ namespace varno::testing {
 class LineChild {
  public:
   explicit LineChild(const std::vector<std::string>& argv);
-  ~LineChild();
-  LineChild(const LineChild&) = delete;
-  LineChild& operator=(const LineChild&) = delete;
 
   void send(const std::string& line);  // the line feed is added
   // The next whole output line, or nothing at end of output or after `timeout`.
@@ -26,9 +23,7 @@ class LineChild {
   void kill_now();
 
  private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
+  ChildProcess child_;
   std::string pending_;
 };
 

@@ -1,18 +1,13 @@
 #include "tests/unit/support/mock_service.hpp"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
-
-extern char** environ;
 
 namespace varno::testing {
 
@@ -37,31 +32,15 @@ std::string read_first_line(int fd) {
 
 }  // namespace
 
-MockService::MockService() {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  char* argv[] = {const_cast<char*>(VARNO_MOCK_SERVICE_BIN), const_cast<char*>("--port"),
-                  const_cast<char*>("0"), nullptr};
-  const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (rc != 0) {
-    close(out[0]);
-    throw std::runtime_error("cannot start mock-service");
-  }
-  const std::string line = read_first_line(out[0]);
-  close(out[0]);
+MockService::MockService()
+    : child_({VARNO_MOCK_SERVICE_BIN, "--port", "0"},
+             {.out = Stream::Pipe, .stop_signal = SIGTERM}) {
+  if (!child_) throw std::runtime_error("cannot start mock-service: " + child_.error());
+  const std::string line = read_first_line(child_.out());
+  child_.close_out();
   const Json start = Json::parse(line);
   url_ = start.at("url").get<std::string>();
   port_ = start.at("port").get<unsigned>();
-}
-
-MockService::~MockService() {
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
 }
 
 Json MockService::control(const char* method, const std::string& path, const std::string& body) {

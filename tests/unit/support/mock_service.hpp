@@ -1,9 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 
+#include "core/child_process.hpp"
 #include "core/outcome.hpp"
 
 namespace varno::testing {
@@ -13,9 +12,6 @@ namespace varno::testing {
 class MockService {
  public:
   MockService();
-  ~MockService();
-  MockService(const MockService&) = delete;
-  MockService& operator=(const MockService&) = delete;
 
   const std::string& url() const { return url_; }
   unsigned port() const { return port_; }
@@ -27,7 +23,7 @@ class MockService {
  private:
   Json control(const char* method, const std::string& path, const std::string& body);
 
-  pid_t pid_ = -1;
+  ChildProcess child_;
   std::string url_;
   unsigned port_ = 0;
 };
