@@ -52,10 +52,10 @@ test('a command stalled on the service when the window closes', async (t) => {
 
   await focusWindow(id);
   await x11('xdotool', 'key', '--clearmodifiers', 'alt+F4');
-  await waitFor('the window gone', async () => {
-    const found = await x11('xdotool', 'search', '--pid', String(app.child.pid), '--name', '^Varno$').catch(() => '');
-    return found.trim() === '';
-  });
+  // That window, by its id: GTK keeps an unmapped leader window with the application's name.
+  await waitFor('the window gone', () =>
+    x11('xdotool', 'getwindowname', id).then(() => false, () => true),
+  );
   // Only now does the command fail (its connection closes) and try to answer.
   await service.control('POST', '/__mock/release');
 
