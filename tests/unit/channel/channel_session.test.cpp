@@ -21,8 +21,10 @@ namespace varno {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::accepts;
 using testing::ChannelClient;
 using testing::eventually;
+using testing::is_running;
 using testing::TempDir;
 
 std::string read_file(const fs::path& path) {
@@ -30,20 +32,11 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool accepts(std::uint16_t port) { return check_channel_ready(port).value() == true; }
-
 // The process listening on the port, found the way the port clearing finds it.
 pid_t listener_of(std::uint16_t port) {
   auto lsof =
       testing::run_process({"lsof", "-ti", "tcp:" + std::to_string(port), "-sTCP:LISTEN"}, "");
   return lsof.out.empty() ? -1 : std::stoi(lsof.out);
-}
-
-bool is_running(pid_t pid) {
-  // The name is in parentheses and may hold blanks; the state follows the last ')'.
-  std::string all = read_file("/proc/" + std::to_string(pid) + "/stat");
-  auto close = all.rfind(')');
-  return close != std::string::npos && all.size() > close + 2 && all[close + 2] != 'Z';
 }
 
 std::uint16_t state_port(ChannelState& state) {

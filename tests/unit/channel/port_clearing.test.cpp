@@ -15,6 +15,7 @@
 
 #include "tests/unit/support/channel_client.hpp"
 #include "tests/unit/support/files.hpp"
+#include "tests/unit/support/process_runner.hpp"
 #include "tests/unit/support/temp_home.hpp"
 #include "workspace/channel_session.hpp"
 
@@ -24,19 +25,8 @@ namespace varno {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::is_running;
 using testing::TempDir;
-
-bool is_running(pid_t pid) {
-  // The name is in parentheses and may hold blanks; the state follows the last ')'.
-  std::string all;
-  try {
-    all = testing::read_text("/proc/" + std::to_string(pid) + "/stat");
-  } catch (const std::exception&) {
-    return false;
-  }
-  auto close = all.rfind(')');
-  return close != std::string::npos && all.size() > close + 2 && all[close + 2] != 'Z';
-}
 
 // A program holding a listening socket on 127.0.0.1:port. The socket listens before the
 // program starts and is handed to it as descriptor 3; its standard input is a pipe held

@@ -18,11 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::accepts;
 using testing::ChannelClient;
 using testing::eventually;
 using testing::TempDir;
-
-bool accepts(std::uint16_t port) { return check_channel_ready(port).value() == true; }
 
 // The companion started directly in a folder, killed when the test ends.
 class Companion {

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "workspace/channel_session.hpp"
+
 namespace varno::testing {
 
 namespace asio = boost::asio;
@@ -17,6 +19,8 @@ std::uint16_t free_loopback_port() {
   tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
   return acceptor.local_endpoint().port();
 }
+
+bool accepts(std::uint16_t port) { return check_channel_ready(port).value() == true; }
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;

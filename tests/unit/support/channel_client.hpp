@@ -13,6 +13,9 @@ namespace varno::testing {
 // A port on 127.0.0.1 that was free a moment ago, so parallel tests do not collide.
 std::uint16_t free_loopback_port();
 
+// Whether anything accepts connections on 127.0.0.1:port.
+bool accepts(std::uint16_t port);
+
 // Polls `condition` every 20 ms until it holds or `limit` passes; answers its last value.
 // The limit only bounds a broken run: a loaded machine or a sanitizer build may need seconds.
 bool eventually(const std::function<bool()>& condition,

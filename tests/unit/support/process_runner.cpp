@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/program_output.hpp"
+#include "tests/unit/support/files.hpp"
 
 namespace varno::testing {
 
@@ -10,6 +11,18 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
   ProgramOutput run = run_for_output(argv, {.input = input, .err = Stream::Pipe});
   if (!run.started()) throw std::runtime_error("cannot start " + argv[0]);
   return {run.exit_status, std::move(run.out), std::move(run.err)};
+}
+
+bool is_running(pid_t pid) {
+  // The name is in parentheses and may hold blanks; the state follows the last ')'.
+  std::string all;
+  try {
+    all = read_text("/proc/" + std::to_string(pid) + "/stat");
+  } catch (const std::exception&) {
+    return false;
+  }
+  auto close = all.rfind(')');
+  return close != std::string::npos && all.size() > close + 2 && all[close + 2] != 'Z';
 }
 
 }  // namespace varno::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -13,5 +15,8 @@ struct ProcessResult {
 
 // Runs a program with `input` on its standard input and collects both output streams.
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input);
+
+// Whether the process exists and has not ended (a zombie counts as ended).
+bool is_running(pid_t pid);
 
 }  // namespace varno::testing
