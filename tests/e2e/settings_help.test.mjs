@@ -209,6 +209,7 @@ describe('an instructions file that cannot be read', { timeout: 300000 }, () => 
       assert.equal(await page.isVisible('#save-claude-md'), false);
       assert.equal(await page.isEditable('#setting-claude-md'), false);
       assert.equal(await page.inputValue('#setting-claude-md'), '');
+      await page.locator('#claude-md-status').scrollIntoViewIfNeeded();
       await session.rig.screenshot('settings-unreadable-instructions');
       // The page's own action, called as a click would: nothing is saved.
       await page.evaluate(() => document.getElementById('save-claude-md').click());
