@@ -1,5 +1,11 @@
 #include "account/api_key.hpp"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
 #include "core/file_io.hpp"
 #include "core/home_folder.hpp"
 #include "core/unicode_text.hpp"
@@ -9,6 +15,7 @@ namespace varno {
 namespace {
 
 constexpr std::string_view kKeyName = "api_key";
+constexpr time_t kOldTemporaryFileAge = 60;  // seconds
 
 std::filesystem::path settings_folder() { return home_base() / ".varno"; }
 
@@ -24,6 +31,35 @@ std::string_view line_value(std::string_view line) {
   std::string_view rest = trim_white_space(line.substr(kKeyName.size()));
   while (!rest.empty() && rest.front() == '=') rest.remove_prefix(1);
   return trim_char(trim_white_space(rest), '"');
+}
+
+// Saves of earlier versions named their temporary files `.config.XXXXXX`, which a person's
+// own file can match (".config.backup"). Such a file is removed only when it is what a killed
+// save left: a regular file, owner read/write only, one api_key line, and over a minute old,
+// longer than any save takes.
+bool is_old_temporary_file(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 07777) != 0600)
+    return false;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec - st.st_mtim.tv_sec <= kOldTemporaryFileAge) return false;
+  std::optional<std::string> text = read_utf8_file(path);
+  if (!text) return false;
+  std::string_view line = *text;
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  return line.starts_with(kKeyName) && line.find('\n') == std::string_view::npos;
+}
+
+// Best effort, like the clean-up of the current pattern.
+void remove_old_temporary_files(const std::filesystem::path& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing))
+    if (is_temporary_name(entry->d_name, ".config.") &&
+        is_old_temporary_file(folder / entry->d_name))
+      ::unlinkat(::dirfd(listing), entry->d_name, 0);
+  ::closedir(listing);
 }
 
 std::optional<std::string> key_from_text(std::string_view text) {
@@ -58,8 +94,10 @@ ApiKeyLookup get_api_key() {
 Outcome save_api_key(const std::string& key) {
   std::filesystem::path folder = settings_folder();
   if (FsError error = create_folders(folder)) return Outcome::failure(*error);
-  if (FsError error = write_private_file_atomically(folder / "config", api_key_file_text(key)))
-    return Outcome::failure(*error);
+  FsError error = write_file_atomically(folder / "config", api_key_file_text(key),
+                                        {.bits = 0600, .keep_existing = false});
+  remove_old_temporary_files(folder);
+  if (error) return Outcome::failure(*error);
   return Outcome::success();
 }
 

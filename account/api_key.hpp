@@ -29,7 +29,8 @@ ApiKeyLookup read_api_key_from_text(std::string_view bytes);
 std::string api_key_file_text(const std::string& key);
 
 // Stores `key` verbatim as the one line `api_key = "<key>"` in ~/.varno/config, owner
-// read/write only. Answers null, or the file-system error text (never the key).
+// read/write only, atomically; removes what killed saves left. Answers null, or the
+// file-system error text (never the key).
 Outcome save_api_key(const std::string& key);
 
 }  // namespace varno

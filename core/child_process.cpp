@@ -57,7 +57,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  if (options.own_session) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  // The host ignores SIGXFSZ (ignore_file_size_signal), and an ignored signal stays ignored
+  // across exec: the child gets the default action back.
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attr, &default_signals);
+  posix_spawnattr_setflags(
+      &attr,
+      static_cast<short>(POSIX_SPAWN_SETSIGDEF | (options.own_session ? POSIX_SPAWN_SETSID : 0)));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   std::vector<int> child_ends;

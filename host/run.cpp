@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/app_config.hpp"
+#include "core/file_io.hpp"
 #include "host/composition.hpp"
 #include "host/shell/window_shell.hpp"
 
@@ -28,6 +29,7 @@ struct Host {
 }  // namespace
 
 int run(int argc, char** argv) {
+  ignore_file_size_signal();
   try {
     auto owned = std::make_unique<Host>(app_config());
     Host& host = *owned;

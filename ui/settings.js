@@ -2,12 +2,15 @@
 // the MCP servers list and the API key.
 import { byId, element, errorText, previewRows, textOf } from './dom.js';
 import { invoke } from './host.js';
-import { flagField, toast } from './shell.js';
+import { flagField, setStatus, toast } from './shell.js';
 import { loadBrandPreview } from './website.js';
 
 // The last text loaded into the instructions editor. A text area turns CR LF into LF, so an
 // unedited file is saved back from this copy to keep it byte for byte.
 let loadedClaudeMd = '';
+// Whether the editor holds the file as last read. Save is offered only then: before the file
+// is read, or when it could not be, saving would replace a file nobody saw.
+let claudeMdLoaded = false;
 
 function emptyState(text) {
   return element('div', 'empty-state', text);
@@ -41,13 +44,7 @@ function compareUtf8(a, b) {
 export async function loadSettings() {
   loadAccountInfo();
   loadCustomSkills();
-  try {
-    const content = await invoke('get_claude_md');
-    loadedClaudeMd = typeof content === 'string' ? content : '';
-    byId('setting-claude-md').value = loadedClaudeMd;
-  } catch (_) {
-    // The editor keeps its content.
-  }
+  loadClaudeMd();
   try {
     const result = await invoke('get_mcp_servers');
     const servers = result && result.mcpServers && typeof result.mcpServers === 'object' ? result.mcpServers : {};
@@ -59,6 +56,27 @@ export async function loadSettings() {
     // The list keeps its content.
   }
   loadBrandPreview();
+}
+
+function offerClaudeMdSave(loaded) {
+  claudeMdLoaded = loaded;
+  byId('save-claude-md').classList.toggle('hidden', !loaded);
+  byId('setting-claude-md').readOnly = !loaded;
+}
+
+async function loadClaudeMd() {
+  const status = byId('claude-md-status');
+  try {
+    const content = await invoke('get_claude_md');
+    loadedClaudeMd = typeof content === 'string' ? content : '';
+    byId('setting-claude-md').value = loadedClaudeMd;
+    offerClaudeMdSave(true);
+    setStatus(status, '');
+  } catch (err) {
+    // The editor keeps what it showed, read-only, and nothing is saved over the file.
+    offerClaudeMdSave(false);
+    setStatus(status, 'Could not read ~/.claude/CLAUDE.md: ' + errorText(err), true);
+  }
 }
 
 async function loadAccountInfo() {
@@ -153,6 +171,7 @@ export async function addCustomSkill() {
 }
 
 export async function saveClaudeMd() {
+  if (!claudeMdLoaded) return;
   const typed = byId('setting-claude-md').value;
   const content = typed === loadedClaudeMd.replace(/\r\n?/g, '\n') ? loadedClaudeMd : typed;
   try {

@@ -3,23 +3,48 @@
 #include "core/file_io.hpp"
 #include "core/home_folder.hpp"
 #include "core/json.hpp"
+#include "core/os_error.hpp"
 
 namespace varno {
 
 namespace {
 
+// Instructions files are text a person writes; past this, something else lies there.
+constexpr size_t kInstructionsLimit = size_t{8} << 20;
+
 std::filesystem::path claude_folder() { return home_base() / ".claude"; }
+
+// Why the instructions file gave no text, as the page shows it.
+std::string unreadable_text(const FileText& read) {
+  switch (read.failure) {
+    case ReadFailure::NotAFile:
+      return "CLAUDE.md is not a regular file";
+    case ReadFailure::TooLarge:
+      return "CLAUDE.md is larger than 8 MiB";
+    case ReadFailure::NotUtf8:
+      return "CLAUDE.md is not UTF-8 text";
+    case ReadFailure::Missing:
+    case ReadFailure::System:
+      break;
+  }
+  return os_error_text(read.error_number);
+}
 
 }  // namespace
 
 Outcome get_claude_md() {
-  return Outcome::success(read_utf8_file(claude_folder() / "CLAUDE.md").value_or(""));
+  FileText read = read_text_file(claude_folder() / "CLAUDE.md", kInstructionsLimit);
+  if (read.text) return Outcome::success(std::move(*read.text));
+  if (read.failure == ReadFailure::Missing) return Outcome::success("");
+  return Outcome::failure(unreadable_text(read));
 }
 
 Outcome save_claude_md(const std::string& content) {
   std::filesystem::path folder = claude_folder();
   if (FsError error = create_folders(folder)) return Outcome::failure(*error);
-  if (FsError error = write_file(folder / "CLAUDE.md", content)) return Outcome::failure(*error);
+  if (FsError error = write_file_atomically(folder / "CLAUDE.md", content,
+                                            {.bits = 0644, .keep_existing = true}))
+    return Outcome::failure(*error);
   return Outcome::success();
 }
 

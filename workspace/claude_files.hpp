@@ -6,14 +6,18 @@
 
 namespace varno {
 
-// The text of ~/.claude/CLAUDE.md, or "" when it cannot be read as UTF-8 text.
+// The text of ~/.claude/CLAUDE.md, "" when there is no such file, else why it cannot be
+// read: an error, never an empty text the page could save over the file. It must be a
+// regular file of at most 8 MiB of UTF-8 text.
 Outcome get_claude_md();
 
-// Replaces ~/.claude/CLAUDE.md with `content`, creating ~/.claude when needed.
+// Replaces ~/.claude/CLAUDE.md with `content` atomically, creating ~/.claude when needed. An
+// existing file keeps its mode; a new one is 0644.
 Outcome save_claude_md(const std::string& content);
 
 // The parsed JSON of ~/.claude/mcp.json (objects re-written with keys in byte order), or
-// an empty object when the file is missing, unreadable or not JSON.
+// an empty object when the file is missing, unreadable, not a regular file of at most 1 MiB,
+// or not JSON.
 Outcome get_mcp_servers();
 
 }  // namespace varno

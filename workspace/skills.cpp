@@ -87,7 +87,8 @@ Outcome save_custom_skill(const std::string& name, const std::string& content) {
   if (auto refusal = refused_name(name)) return Outcome::failure(*refusal);
   fs::path folder = skill_folder();
   if (FsError error = create_folders(folder)) return Outcome::failure(*error);
-  if (FsError error = write_file(folder / (name + std::string(kEnding)), content))
+  if (FsError error = write_file_atomically(folder / (name + std::string(kEnding)), content,
+                                            {.bits = 0600, .keep_existing = true}))
     return Outcome::failure(*error);
   return Outcome::success();
 }

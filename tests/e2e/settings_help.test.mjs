@@ -196,3 +196,27 @@ describe('settings without local files or account', { timeout: 300000 }, () => {
     }
   });
 });
+
+describe('an instructions file that cannot be read', { timeout: 300000 }, () => {
+  test('shows why, offers no Save and leaves the file as it was', async () => {
+    const tooLarge = '# Rules\n' + 'x'.repeat(8 * 1024 * 1024 - 7);
+    const session = await startSession({ claude: true, apiKey: 'vrn_k', files: { '.claude/CLAUDE.md': tooLarge } });
+    try {
+      const { page } = session;
+      await waitForScreen(page, 'app');
+      await page.click('.nav-item[data-screen="settings"]');
+      await waitForText(page, '#claude-md-status', 'Could not read ~/.claude/CLAUDE.md: CLAUDE.md is larger than 8 MiB');
+      assert.equal(await page.isVisible('#save-claude-md'), false);
+      assert.equal(await page.isEditable('#setting-claude-md'), false);
+      assert.equal(await page.inputValue('#setting-claude-md'), '');
+      await page.locator('#claude-md-status').scrollIntoViewIfNeeded();
+      await session.rig.screenshot('settings-unreadable-instructions');
+      // The page's own action, called as a click would: nothing is saved.
+      await page.evaluate(() => document.getElementById('save-claude-md').click());
+      assert.equal(await readFile(path.join(session.rig.home, '.claude/CLAUDE.md'), 'utf8'), tooLarge);
+      assert.deepEqual(session.rig.pageErrors(), []);
+    } finally {
+      await session.close();
+    }
+  });
+});

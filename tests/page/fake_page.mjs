@@ -114,6 +114,8 @@ const CHAT_TREE = [
   ['devices-list', 'div', 'body', []],
   ['skills-list', 'div', 'body', []],
   ['setting-claude-md', 'textarea', 'body', []],
+  ['claude-md-status', 'p', 'body', []],
+  ['save-claude-md', 'button', 'body', ['hidden']],
   ['mcp-servers-list', 'div', 'body', []],
 ];
 

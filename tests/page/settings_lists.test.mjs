@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadSettings } from '../../ui/settings.js';
+import { loadSettings, saveClaudeMd } from '../../ui/settings.js';
 import { fakePage, settle } from './fake_page.mjs';
 
 function shownServers(page) {
@@ -22,4 +22,30 @@ test('servers are listed by name in UTF-8 byte order, as the host orders them', 
   ]);
   const hostOrder = [...Object.keys(servers)].sort((x, y) => Buffer.compare(Buffer.from(x), Buffer.from(y)));
   assert.deepEqual(shownServers(page).map(([name]) => name), hostOrder);
+});
+
+test('an instructions file that cannot be read shows why and offers no Save; one read later does', async () => {
+  let answer = () => { throw 'CLAUDE.md is larger than 8 MiB'; };
+  const page = fakePage({ get_mcp_servers: () => ({}), get_claude_md: () => answer() });
+  const editor = page.byId('setting-claude-md');
+  const save = page.byId('save-claude-md');
+  const status = page.byId('claude-md-status');
+  editor.value = 'shown before';
+  loadSettings();
+  await settle();
+  assert.equal(status.textContent, 'Could not read ~/.claude/CLAUDE.md: CLAUDE.md is larger than 8 MiB');
+  assert.equal(status.getAttribute('aria-live'), 'assertive');
+  assert.equal(save.classList.contains('hidden'), true);
+  assert.equal(editor.readOnly, true);
+  assert.equal(editor.value, 'shown before');
+  await saveClaudeMd();
+  assert.deepEqual(page.calls.filter((c) => c.name === 'save_claude_md'), []);
+
+  answer = () => '# Rules\r\n';
+  loadSettings();
+  await settle();
+  assert.equal(status.textContent, '');
+  assert.equal(save.classList.contains('hidden'), false);
+  assert.equal(editor.readOnly, false);
+  assert.equal(editor.value, '# Rules\r\n');
 });

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/app_config.hpp"
+#include "core/file_io.hpp"
 #include "host/composition.hpp"
 #include "tools/varno-bridge/line_protocol.hpp"
 #include "tools/varno-bridge/page_server.hpp"
@@ -96,6 +97,7 @@ std::optional<std::uint16_t> parse_port(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ignore_file_size_signal();
   if (argc == 2 && std::strcmp(argv[1], "--stdio") == 0) return run_stdio();
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::cout << kUsage;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -151,30 +152,86 @@ TEST(ApiKeySaving, ReportsFileSystemErrorsWithoutTheKeyAndLeavesNoTemporaryFile)
   }
 }
 
-// Temporary files of saves that were killed before their rename hold whole keys: every
-// save removes them, signing out included, and nothing else.
-TEST(ApiKeySaving, RemovesTemporaryFilesOfKilledSavesAndNothingElse) {
+// Temporary files of saves that were killed before their rename hold whole keys: every save
+// removes them, signing out included. Its own pattern (`.config.varno-tmp-` and six letters
+// or digits) goes whatever the file holds; the pattern of earlier versions (`.config.` and
+// six) only when the file is what such a save left: a regular file, 0600, one api_key line,
+// over a minute old. Anything else stays, a person's `.config.backup` above all.
+struct LeftoverCase {
+  const char* label;
+  std::string name;
+  bool removed;
+  std::string content = "api_key = \"k\"\n";
+  unsigned mode = 0600;
+  int age_seconds = 120;
+  enum { File, LinkToFile, Folder } kind = File;
+};
+
+class KeySaveCleanUp : public ::testing::TestWithParam<LeftoverCase> {};
+
+void plant(const fs::path& folder, const LeftoverCase& c) {
+  const fs::path path = folder / c.name;
+  fs::remove(path);
+  if (c.kind == LeftoverCase::Folder) {
+    fs::create_directories(path);
+    return;
+  }
+  const fs::path file = c.kind == LeftoverCase::LinkToFile ? folder / "elsewhere" : path;
+  testing::write_text(file, c.content);
+  fs::permissions(file, fs::perms(c.mode));
+  fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::seconds(c.age_seconds));
+  if (c.kind == LeftoverCase::LinkToFile) fs::create_symlink("elsewhere", path);
+}
+
+TEST_P(KeySaveCleanUp, RemovesWhatKilledSavesLeftAndNothingElse) {
+  const LeftoverCase& c = GetParam();
   TempHome home;
   const fs::path folder = home.path() / ".varno";
-  const std::set<std::string> leftovers = {".config.AbC123", ".config.000000", ".config.zzzzzz"};
-  const std::set<std::string> others = {
-      ".config.AbC12",   ".config.AbC1234", ".config.AbC12-", ".config.AbC1\xC3\xA9",
-      "config.AbC123",   "x.config.AbC123", ".config.AbC123.bak",
-      ".brand.yml.AbC123", "brand.yml"};
-  for (const std::set<std::string>* names : {&leftovers, &others})
-    for (const std::string& name : *names) testing::write_text(folder / name, "api_key = \"k\"\n");
-  fs::create_directories(folder / ".config.Folder");  // not a file a save leaves
-
   for (const char* key : {"new", ""}) {
+    plant(folder, c);
     ASSERT_TRUE(save_api_key(key).ok());
-    std::set<std::string> present;
-    for (const auto& e : fs::directory_iterator(folder)) present.insert(e.path().filename().string());
-    std::set<std::string> expected = others;
-    expected.insert({"config", ".config.Folder"});
-    EXPECT_EQ(present, expected) << "saving \"" << key << '"';
-    testing::write_text(folder / ".config.Again1", "api_key = \"k\"\n");
+    EXPECT_EQ(fs::exists(fs::symlink_status(folder / c.name)), !c.removed)
+        << "saving \"" << key << '"';
+    EXPECT_EQ(testing::read_text(folder / "config"), api_key_file_text(key));
+    if (!c.removed && c.kind == LeftoverCase::File) {
+      EXPECT_EQ(testing::read_text(folder / c.name), c.content);
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, KeySaveCleanUp,
+    ::testing::Values(
+        LeftoverCase{"own_pattern", ".config.varno-tmp-AbC123", true},
+        LeftoverCase{"own_pattern_whatever_it_holds", ".config.varno-tmp-000000", true, "x", 0644,
+                     0},
+        LeftoverCase{"old_pattern_left_by_a_killed_save", ".config.AbC123", true},
+        LeftoverCase{"old_pattern_cut_short", ".config.zzzzzz", true, "api_key = \"k"},
+        // A person's copy of the settings file, as cp makes it: mode by umask, made now.
+        LeftoverCase{"backup_as_copied", ".config.backup", false, "api_key = \"k\"\n", 0644, 0},
+        LeftoverCase{"backup_owner_only_but_new", ".config.backup", false, "api_key = \"k\"\n",
+                     0600, 0},
+        LeftoverCase{"backup_under_a_minute_old", ".config.backup", false, "api_key = \"k\"\n",
+                     0600, 50},
+        LeftoverCase{"backup_readable_by_others", ".config.backup", false, "api_key = \"k\"\n",
+                     0640},
+        LeftoverCase{"backup_with_more_lines", ".config.backup", false,
+                     "api_key = \"k\"\nother = 1\n"},
+        LeftoverCase{"backup_without_a_key", ".config.backup", false, "other = 1\n"},
+        LeftoverCase{"backup_empty", ".config.backup", false, ""},
+        LeftoverCase{"backup_not_utf8", ".config.backup", false, "api_key = \"\xFF\"\n"},
+        LeftoverCase{"link", ".config.AbC123", false, "api_key = \"k\"\n", 0600, 120,
+                     LeftoverCase::LinkToFile},
+        LeftoverCase{"folder", ".config.Folder", false, "", 0600, 120, LeftoverCase::Folder},
+        LeftoverCase{"five_characters", ".config.AbC12", false},
+        LeftoverCase{"seven_characters", ".config.AbC1234", false},
+        LeftoverCase{"not_a_letter_or_digit", ".config.AbC12-", false},
+        LeftoverCase{"not_ascii", ".config.AbC1\xC3\xA9", false},
+        LeftoverCase{"no_leading_dot", "config.AbC123", false},
+        LeftoverCase{"more_after", ".config.AbC123.bak", false},
+        LeftoverCase{"another_file", ".brand.yml.AbC123", false},
+        LeftoverCase{"own_pattern_five_characters", ".config.varno-tmp-AbC12", false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // What the atomic save guarantees: every read that overlaps saves sees one complete saved
 // content (so always a key, never the "not found" of a truncated file), the final file is

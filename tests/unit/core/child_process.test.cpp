@@ -94,6 +94,22 @@ TEST(ChildProcess, SaysWhyAProgramCannotStart) {
   EXPECT_EQ(run_for_output({"/nonexistent/program"}).start_error, ENOENT);
 }
 
+// The host ignores SIGXFSZ, and an ignored signal stays ignored across exec: a program it
+// starts must get the default action back, as it would from a shell.
+TEST(ChildProcess, StartsProgramsWithTheDefaultActionOfSigxfsz) {
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+  ProgramOutput status = run_for_output({"cat", "/proc/self/status"});
+  sigaction(SIGXFSZ, &previous, nullptr);
+  ASSERT_EQ(status.exit_status, 0);
+  const size_t line = status.out.find("\nSigIgn:\t");
+  ASSERT_NE(line, std::string::npos) << status.out;
+  const unsigned long long ignored = std::stoull(status.out.substr(line + 9, 16), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << std::hex << ignored;
+}
+
 struct RunCase {
   const char* label;
   std::vector<std::string> argv;

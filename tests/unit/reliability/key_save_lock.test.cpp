@@ -36,7 +36,7 @@ bool someone_waits_for_lock(ino_t inode) {
 TEST(KeySaveLock, ASaveWaitsForTheLockOfAnotherProcess) {
   testing::TempHome home;
   const fs::path folder = home.path() / ".varno";
-  testing::write_text(folder / ".config.Other1", "a save in progress elsewhere");
+  testing::write_text(folder / ".config.varno-tmp-Other1", "a save in progress elsewhere");
   struct stat st {};
   ASSERT_EQ(::stat(folder.c_str(), &st), 0);
 
@@ -50,14 +50,14 @@ TEST(KeySaveLock, ASaveWaitsForTheLockOfAnotherProcess) {
     std::this_thread::sleep_for(1ms);
   ASSERT_TRUE(someone_waits_for_lock(st.st_ino)) << "the save never asked for the lock";
   EXPECT_FALSE(fs::exists(folder / "config"));
-  EXPECT_TRUE(fs::exists(folder / ".config.Other1"));
+  EXPECT_TRUE(fs::exists(folder / ".config.varno-tmp-Other1"));
 
   ::close(held);  // releases the lock
   std::optional<std::string> answer = bridge.read_line(30s);
   ASSERT_TRUE(answer);
   EXPECT_EQ(Json::parse(*answer), Json({{"id", 1}, {"ok", nullptr}}));
   EXPECT_EQ(testing::read_text(folder / "config"), api_key_file_text("k-new"));
-  EXPECT_FALSE(fs::exists(folder / ".config.Other1"));
+  EXPECT_FALSE(fs::exists(folder / ".config.varno-tmp-Other1"));
 }
 
 }  // namespace

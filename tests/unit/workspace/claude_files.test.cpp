@@ -1,8 +1,10 @@
 #include "workspace/claude_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/unit/support/files.hpp"
 #include "tests/unit/support/temp_home.hpp"
@@ -13,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempHome;
 
-TEST(ClaudeMd, ReadsEmptyWhenMissingOrNotUtf8AndSavingCreatesTheFolder) {
+TEST(ClaudeMd, ReadsEmptyWhenMissingAndSavingCreatesTheFolder) {
   TempHome home;
   EXPECT_EQ(get_claude_md().value(), "");
   ASSERT_TRUE(save_claude_md("# Rules\r\nBe brief.\n").ok());
@@ -21,10 +23,78 @@ TEST(ClaudeMd, ReadsEmptyWhenMissingOrNotUtf8AndSavingCreatesTheFolder) {
   EXPECT_EQ(get_claude_md().value(), "# Rules\r\nBe brief.\n");
   ASSERT_TRUE(save_claude_md("").ok());
   EXPECT_EQ(get_claude_md().value(), "");
-  testing::write_text(home.path() / ".claude/CLAUDE.md", "ok \xC3(");
-  Outcome bad = get_claude_md();
-  ASSERT_TRUE(bad.ok());
-  EXPECT_EQ(bad.value(), "");
+}
+
+// A file that is there but cannot be read is an error, never "": the page would show an
+// empty editor and save it over the file.
+struct UnreadableCase {
+  const char* label;
+  std::function<void(const fs::path& file)> make;
+  std::string error;
+};
+
+class UnreadableClaudeMd : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableClaudeMd, AnswersWhyInsteadOfAnEmptyText) {
+  const UnreadableCase& c = GetParam();
+  TempHome home;
+  const fs::path file = home.path() / ".claude/CLAUDE.md";
+  fs::create_directories(file.parent_path());
+  c.make(file);
+  Outcome got = get_claude_md();
+  ASSERT_FALSE(got.ok()) << got.value().dump();
+  EXPECT_EQ(got.error(), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableClaudeMd,
+    ::testing::Values(
+        UnreadableCase{"not_utf8", [](auto& f) { testing::write_text(f, "ok \xC3("); },
+                       "CLAUDE.md is not UTF-8 text"},
+        UnreadableCase{"one_byte_past_8_mib",
+                       [](auto& f) { testing::write_text(f, std::string((8 << 20) + 1, 'a')); },
+                       "CLAUDE.md is larger than 8 MiB"},
+        UnreadableCase{"fifo", [](auto& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+                       "CLAUDE.md is not a regular file"},
+        UnreadableCase{"folder", [](auto& f) { fs::create_directory(f); },
+                       "CLAUDE.md is not a regular file"},
+        UnreadableCase{"link_loop", [](auto& f) { fs::create_symlink("CLAUDE.md", f); },
+                       "Too many levels of symbolic links (os error 40)"},
+        UnreadableCase{"under_a_file",
+                       [](auto& f) {
+                         fs::remove(f.parent_path());
+                         testing::write_text(f.parent_path(), "a file");
+                       },
+                       "Not a directory (os error 20)"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ClaudeMd, ReadsAFileOfEightMib) {
+  TempHome home;
+  const std::string content(8 << 20, 'a');
+  testing::write_text(home.path() / ".claude/CLAUDE.md", content);
+  Outcome got = get_claude_md();
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(got.value().get<std::string>().size(), content.size());
+}
+
+// Instructions kept in a dotfiles folder and linked in stay linked, with their mode; a new
+// file is not writable by others.
+TEST(ClaudeMd, SavingKeepsALinkedFileLinkedWithItsMode) {
+  TempHome home;
+  const fs::path kept = home.path() / "dotfiles/CLAUDE.md";
+  testing::write_text(kept, "old");
+  fs::permissions(kept, fs::perms(0600));
+  fs::create_directories(home.path() / ".claude");
+  fs::create_symlink("../dotfiles/CLAUDE.md", home.path() / ".claude/CLAUDE.md");
+  ASSERT_TRUE(save_claude_md("new").ok());
+  EXPECT_TRUE(fs::is_symlink(home.path() / ".claude/CLAUDE.md"));
+  EXPECT_EQ(testing::read_text(kept), "new");
+  EXPECT_EQ(testing::mode_of(kept), 0600u);
+  EXPECT_EQ(get_claude_md().value(), "new");
+
+  fs::remove(home.path() / ".claude/CLAUDE.md");
+  ASSERT_TRUE(save_claude_md("fresh").ok());
+  EXPECT_EQ(testing::mode_of(home.path() / ".claude/CLAUDE.md"), 0644u);
 }
 
 TEST(ClaudeMd, SavingReportsFileSystemErrors) {
