@@ -13,19 +13,23 @@ namespace {
 constexpr std::string_view kKeyUnsendable =
     "API key contains characters that cannot be sent. Enter it again in Settings.";
 
-Outcome api_request(HttpMethod method, std::string_view path, std::optional<std::string> body) {
+Outcome api_request(HttpMethod method, std::string_view path, std::optional<std::string> body,
+                    std::size_t max_body_bytes = kDefaultMaxBodyBytes) {
   ApiKeyLookup lookup = get_api_key();
   if (!lookup.key) return Outcome::failure(lookup.error);
   if (!is_sendable_header_value(*lookup.key)) return Outcome::failure(std::string(kKeyUnsendable));
   return fetch_json({.method = method,
                      .url = service_url("/api/v1" + std::string(path)),
                      .authorization = "Bearer " + *lookup.key,
-                     .json_body = std::move(body)});
+                     .json_body = std::move(body)},
+                    {.max_body_bytes = max_body_bytes});
 }
 
 }  // namespace
 
-Outcome api_get(std::string_view path) { return api_request(HttpMethod::Get, path, std::nullopt); }
+Outcome api_get(std::string_view path, std::size_t max_body_bytes) {
+  return api_request(HttpMethod::Get, path, std::nullopt, max_body_bytes);
+}
 
 Outcome api_post(std::string_view path, const Json& body) {
   return api_request(HttpMethod::Post, path, json_text(body));

@@ -19,7 +19,7 @@ std::string comments_path(const std::string& website_id, const std::string& arti
 Outcome list_articles(const std::string& website_id, const std::optional<std::string>& status) {
   std::string path = "/websites/" + website_id + "/articles?pageSize=20";
   if (status) path += "&status=" + *status;
-  return api_get(path);
+  return api_get(path, kListBodyBytes);
 }
 
 Outcome get_article(const std::string& website_id, const std::string& article_id) {
@@ -38,7 +38,7 @@ Outcome publish_article(const std::string& website_id, const std::string& articl
 }
 
 Outcome list_comments(const std::string& website_id, const std::string& article_id) {
-  return api_get(comments_path(website_id, article_id));
+  return api_get(comments_path(website_id, article_id), kListBodyBytes);
 }
 
 Outcome post_comment(const std::string& website_id, const std::string& article_id,

@@ -88,7 +88,7 @@ Outcome get_visibility_score(const std::string& website_id,
 }
 
 Outcome get_opportunities(const std::string& website_id) {
-  return api_get("/websites/" + website_id + "/opportunities");
+  return api_get("/websites/" + website_id + "/opportunities", kListBodyBytes);
 }
 
 }  // namespace varno

@@ -6,29 +6,45 @@ namespace varno {
 
 namespace {
 
-// True when arrays and objects open more than `limit` deep, counted outside strings. Exact
-// for JSON; on other text it may say anything, which the parse then refuses anyway.
-bool nesting_exceeds(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
+// The library's own tree builder, refusing (and so ending the read at once) the value that
+// would open past kMaxJsonDepth or be one more than kMaxJsonValues. Counted as the text is
+// read, so a refused text never becomes a tree of more values than that.
+class BoundedTreeBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+  using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+
+ public:
+  explicit BoundedTreeBuilder(Json& root) : Builder(root, /*allow_exceptions=*/false) {}
+
+  bool null() { return one_more() && Builder::null(); }
+  bool boolean(bool value) { return one_more() && Builder::boolean(value); }
+  bool number_integer(number_integer_t value) {
+    return one_more() && Builder::number_integer(value);
   }
-  return false;
-}
+  bool number_unsigned(number_unsigned_t value) {
+    return one_more() && Builder::number_unsigned(value);
+  }
+  bool number_float(number_float_t value, const string_t& text) {
+    return one_more() && Builder::number_float(value, text);
+  }
+  bool string(string_t& value) { return one_more() && Builder::string(value); }
+  bool start_object(std::size_t size) { return one_deeper() && Builder::start_object(size); }
+  bool end_object() {
+    --depth_;
+    return Builder::end_object();
+  }
+  bool start_array(std::size_t size) { return one_deeper() && Builder::start_array(size); }
+  bool end_array() {
+    --depth_;
+    return Builder::end_array();
+  }
+
+ private:
+  bool one_more() { return ++values_ <= kMaxJsonValues; }
+  bool one_deeper() { return one_more() && ++depth_ <= kMaxJsonDepth; }
+
+  std::size_t values_ = 0;
+  std::size_t depth_ = 0;
+};
 
 using Serializer = nlohmann::detail::serializer<Json>;
 
@@ -49,9 +65,10 @@ void open_container(const Json& value, std::string& out, Serializer& scalars,
 std::optional<Json> parse_json(std::string_view text) {
   // The parser would take a NUL for the end of the input and answer what came before it.
   if (text.find('\0') != std::string_view::npos) return std::nullopt;
-  if (nesting_exceeds(text, kMaxJsonDepth)) return std::nullopt;
-  Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
+  Json value;
+  BoundedTreeBuilder builder(value);
+  if (!Json::sax_parse(text.begin(), text.end(), &builder) || builder.is_errored())
+    return std::nullopt;
   return value;
 }
 

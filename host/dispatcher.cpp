@@ -13,6 +13,9 @@ Outcome run_body(const Command& command, const CommandBinding::Call& call, HostH
     return call(host);
   } catch (const std::exception& e) {
     return Outcome::failure(std::string(command.name) + " failed: " + e.what());
+  } catch (...) {
+    // Not an exception class (a thrown int, say): nothing in it can be told.
+    return Outcome::failure(std::string(command.name) + " failed: unknown error");
   }
 }
 

@@ -13,7 +13,9 @@ describe('the content security policy of the served page', () => {
   after(async () => { await rig?.close(); });
 
   test('comes with every file, the bridge script included, and allows nothing inline', async () => {
-    const paths = ['/', '/index.html', '/main.js', '/chat/session.js', '/styles.css', '/__varno/bridge.js',
+    // The page itself is served only with its token.
+    const { search } = new URL(rig.url);
+    const paths = [`/${search}`, `/index.html${search}`, '/main.js', '/chat/session.js', '/styles.css', '/__varno/bridge.js',
       '/assets/small_logo.webp', '/assets/fonts/Inter-Regular.woff2'];
     const policies = await rig.page.evaluate(async (list) =>
       Promise.all(list.map(async (p) => (await fetch(p)).headers.get('content-security-policy'))), paths);

@@ -1,6 +1,7 @@
 // The one JSON reader on any bytes: it accepts exactly the JSON that the library accepts,
-// provided no NUL byte is in it and it nests no deeper than the limit; whatever it accepts
-// is written back by the host's writer as the library writes it, and reads back the same.
+// provided no NUL byte is in it and it nests no deeper and holds no more values than the
+// limits; whatever it accepts is written back by the host's writer as the library writes it,
+// and reads back the same.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,18 +18,24 @@ namespace {
 
 using namespace varno;
 
-// How deep arrays and objects nest in `value` (a scalar is 0), without recursion.
-std::size_t depth_of(const Json& value) {
-  std::size_t deepest = 0;
+struct Shape {
+  std::size_t depth = 0;   // how deep arrays and objects nest (a scalar is 0)
+  std::size_t values = 0;  // every value, `value` itself included
+};
+
+// Measured without recursion.
+Shape shape_of(const Json& value) {
+  Shape shape;
   std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
   while (!pending.empty()) {
     auto [item, depth] = pending.back();
     pending.pop_back();
+    ++shape.values;
     if (!item->is_structured()) continue;
-    deepest = std::max(deepest, depth + 1);
+    shape.depth = std::max(shape.depth, depth + 1);
     for (const Json& child : *item) pending.emplace_back(&child, depth + 1);
   }
-  return deepest;
+  return shape;
 }
 
 }  // namespace
@@ -40,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool has_nul = text.find('\0') != std::string_view::npos;
   Json reference = Json::parse(text.begin(), text.end(), nullptr, false);
   const bool reference_accepts = !has_nul && !reference.is_discarded();
-  FUZZ_CHECK(parsed.has_value() == (reference_accepts && depth_of(reference) <= kMaxJsonDepth));
+  const Shape shape = reference_accepts ? shape_of(reference) : Shape{};
+  FUZZ_CHECK(parsed.has_value() ==
+             (reference_accepts && shape.depth <= kMaxJsonDepth && shape.values <= kMaxJsonValues));
   if (!parsed) return 0;
 
   FUZZ_CHECK(*parsed == reference);

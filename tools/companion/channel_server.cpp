@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "tools/common/accept_loop.hpp"
 #include "tools/companion/assistant.hpp"
 
 namespace varno::companion {
@@ -66,6 +67,8 @@ struct Chat {
   bool claude_session_started = false;
   bool answering = false;
   std::deque<Pending> waiting;
+  int clients = 0;          // connections that created or joined it and are still open
+  unsigned departures = 0;  // times its last client left; a later one outdates a pending free
 
   void remember(Json message) {
     messages.push_back(std::move(message));
@@ -85,6 +88,25 @@ class Server {
     return id;
   }
 
+  // A connection takes part in the chat, which then stays until after it leaves.
+  void attach(const std::string& chat_id) { ++chats_.at(chat_id).clients; }
+
+  // A connection leaves the chat; after the last one it is freed once the idle lifetime has
+  // passed without a client coming back.
+  void detach(const std::string& chat_id) {
+    auto it = chats_.find(chat_id);
+    if (it == chats_.end() || --it->second.clients > 0) return;
+    const unsigned departure = ++it->second.departures;
+    auto timer = std::make_shared<asio::steady_timer>(io_, options_.idle_chat_lifetime);
+    timer->async_wait([this, timer, chat_id, departure](beast::error_code) {
+      auto chat = chats_.find(chat_id);
+      if (chat == chats_.end() || chat->second.clients > 0 || chat->second.departures != departure)
+        return;
+      chats_.erase(chat);
+      log("freed chat " + chat_id + ", idle since its last client left");
+    });
+  }
+
   const Chat* find_chat(const std::string& id) const {
     auto it = chats_.find(id);
     return it == chats_.end() ? nullptr : &it->second;
@@ -97,11 +119,14 @@ class Server {
     return {{"type", "sessions:list"}, {"sessions", sessions}};
   }
 
-  void add_message(const std::string& chat_id, std::weak_ptr<Connection> from, std::string text) {
+  // False when the chat already has kMaxWaitingMessages waiting: the message is not taken.
+  bool add_message(const std::string& chat_id, std::weak_ptr<Connection> from, std::string text) {
     Chat& chat = chats_.at(chat_id);
+    if (chat.waiting.size() >= kMaxWaitingMessages) return false;
     chat.remember({{"type", "user"}, {"text", text}});
     chat.waiting.push_back({std::move(from), std::move(text)});
     answer_next(chat_id);
+    return true;
   }
 
   int next_connection_id() { return ++connections_; }
@@ -155,6 +180,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.read_message_max(kMaxMessageBytes);
     ws_.async_accept(request_, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return log(self->name_ + " handshake failed: " + ec.message());
       log(self->name_ + " opened");
@@ -186,6 +212,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void on_frame(beast::error_code ec) {
     if (ec) {
       log(name_ + " closed" + (ec == websocket::error::closed ? "" : ": " + ec.message()));
+      leave_chat();
       return;
     }
     // Binary frames, text that is not a JSON object with a string type, and unknown types
@@ -201,7 +228,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void handle(const std::string& type, const Json& frame) {
     if (type == "session:create") {
-      chat_id_ = server_.create_chat();
+      enter_chat(server_.create_chat());
       log(name_ + " created chat " + chat_id_);
       send({{"type", "session:created"}, {"chatId", chat_id_}});
     } else if (type == "session:join") {
@@ -210,7 +237,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
                                : std::string();
       const Chat* chat = server_.find_chat(wanted);
       if (!chat) return send({{"type", "error"}, {"text", "No chat with id " + wanted + "."}});
-      chat_id_ = wanted;
+      enter_chat(wanted);
       log(name_ + " joined chat " + chat_id_);
       send({{"type", "session:joined"}, {"chatId", chat_id_}, {"messages", chat->messages}});
     } else if (type == "sessions:list") {
@@ -224,8 +251,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
                       "`session:join` first."}});
       std::string text = frame["text"].get<std::string>();
       log(name_ + " message for chat " + chat_id_ + " (" + std::to_string(text.size()) + " bytes)");
-      server_.add_message(chat_id_, weak_from_this(), std::move(text));
+      if (!server_.add_message(chat_id_, weak_from_this(), std::move(text)))
+        send({{"type", "error"},
+              {"text", "This chat already has " + std::to_string(kMaxWaitingMessages) +
+                           " messages waiting for an answer; this one was not taken. Send it "
+                           "again once they are answered."}});
     }
+  }
+
+  void enter_chat(const std::string& chat_id) {
+    server_.attach(chat_id);  // first, so that leaving the same chat does not free it
+    leave_chat();
+    chat_id_ = chat_id;
+  }
+
+  void leave_chat() {
+    if (!chat_id_.empty()) server_.detach(chat_id_);
+    chat_id_.clear();
   }
 
   void write_next() {
@@ -268,7 +310,9 @@ void Server::answer_next(const std::string& chat_id) {
 
 void Server::finish_answer(const std::string& chat_id, const std::weak_ptr<Connection>& to,
                            const AssistantAnswer& answer) {
-  Chat& chat = chats_.at(chat_id);
+  auto it = chats_.find(chat_id);
+  if (it == chats_.end()) return;  // freed while Claude Code ran: nobody is left to read it
+  Chat& chat = it->second;
   chat.remember({{"type", "assistant"}, {"text", answer.markdown}});
   chat.claude_session_started = chat.claude_session_started || answer.claude_session_started;
   chat.answering = false;
@@ -277,13 +321,6 @@ void Server::finish_answer(const std::string& chat_id, const std::weak_ptr<Conne
     connection->send({{"type", "reply"}, {"text", answer.markdown}});
   }
   answer_next(chat_id);
-}
-
-void accept_next(tcp::acceptor& acceptor, Server& server) {
-  acceptor.async_accept([&acceptor, &server](beast::error_code ec, tcp::socket socket) {
-    if (!ec) std::make_shared<Connection>(std::move(socket), server)->start();
-    accept_next(acceptor, server);
-  });
 }
 
 // An earlier server on the port may still be dying when this one starts; wait for it a
@@ -318,7 +355,10 @@ int run_channel_server(const ServerOptions& options) {
                       : "demo mode (no claude on PATH)"));
 
   Server server(io, options);
-  accept_next(acceptor, server);
+  asio::steady_timer accept_pause(io);
+  accept_forever(acceptor, accept_pause, [&server](tcp::socket socket) {
+    std::make_shared<Connection>(std::move(socket), server)->start();
+  });
   io.run();
   return 0;
 }

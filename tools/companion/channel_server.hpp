@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -18,10 +19,26 @@ constexpr const char* kAllowOriginVariable = "VARNO_COMPANION_ALLOW_ORIGIN";
 // A chat remembers only its most recent messages, so a long chat cannot exhaust memory.
 constexpr std::size_t kMaxChatMessages = 500;
 
+// How many messages of one chat may wait for their turn to be answered (the one being answered
+// aside); one more is refused with an error frame, so no client can queue without end.
+constexpr std::size_t kMaxWaitingMessages = 100;
+
+// The longest message a client may send; a longer one ends its connection with close code
+// 1009 (message too big) before it is read whole.
+constexpr std::size_t kMaxMessageBytes = 1024 * 1024;
+
+// How long a chat outlives its last client: long enough for a restarted page to rejoin it,
+// then it is freed with its messages.
+constexpr std::chrono::milliseconds kIdleChatLifetime = std::chrono::minutes(10);
+
+// The environment variable that sets another idle chat lifetime, in milliseconds, for tests.
+constexpr const char* kIdleChatVariable = "VARNO_COMPANION_IDLE_CHAT_MS";
+
 struct ServerOptions {
   std::uint16_t port = 0;                       // 0 lets the system choose
   std::optional<std::filesystem::path> claude;  // none: answer in demo mode
   std::string extra_origin;                     // one more allowed page origin; empty: none
+  std::chrono::milliseconds idle_chat_lifetime = kIdleChatLifetime;
 };
 
 // Serves the chat channel at ws://127.0.0.1:<port>/ws until the process is killed.

@@ -1,9 +1,11 @@
 // varno: a stand-in for the service's companion tool, serving the chat channel that the
 // desktop application's page talks to. For development, tests and the demo only.
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "tools/companion/assistant.hpp"
@@ -34,14 +36,19 @@ Frames are text frames holding one JSON object with a string "type":
                                           sent when a connection opens, and on request
     {"type":"session:created","chatId":ID}
     {"type":"session:joined","chatId":ID,"messages":[{"type":"user"|"assistant","text":TEXT}, ...]}
-    {"type":"reply","text":MARKDOWN}      exactly one per message, in order
-    {"type":"error","text":TEXT}          e.g. session:join with an unknown id
+    {"type":"reply","text":MARKDOWN}      exactly one per message taken, in order
+    {"type":"error","text":TEXT}          e.g. session:join with an unknown id, or a
+                                          message not taken: 100 already wait in its chat
 Binary frames, frames that are not JSON objects with a string "type", and
-unknown types are ignored. Chats live as long as the process.
+unknown types are ignored. A message over 1 MiB closes the connection with
+code 1009 (message too big).
 
-Chats keep their last 500 messages. Browser pages may connect only from the
-application's own page (Origin varno-app://main); clients that send no Origin
-are not browsers and are served. VARNO_COMPANION_ALLOW_ORIGIN names one more
+A chat is freed 10 minutes after its last client left, so a restarted page can
+rejoin it until then (VARNO_COMPANION_IDLE_CHAT_MS sets another delay in
+milliseconds, for tests). Chats keep their last 500 messages.
+
+Browser pages may connect only from the application's own page (Origin
+varno-app://main); clients that send no Origin are not browsers and are served. VARNO_COMPANION_ALLOW_ORIGIN names one more
 page origin to serve, exactly (e.g. http://127.0.0.1:5173 for browser tests).
 )";
 
@@ -78,5 +85,13 @@ int main(int argc, char** argv) {
   if (!have_port) return usage_error("--port is required");
   options.claude = find_claude();
   if (const char* origin = std::getenv(kAllowOriginVariable)) options.extra_origin = origin;
+  if (const char* idle = std::getenv(kIdleChatVariable)) {
+    std::string_view value = idle;
+    long long ms = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), ms);
+    if (error != std::errc() || end != value.data() + value.size() || ms < 0)
+      return usage_error(std::string(kIdleChatVariable) + " takes a number of milliseconds");
+    options.idle_chat_lifetime = std::chrono::milliseconds(ms);
+  }
   return run_channel_server(options);
 }

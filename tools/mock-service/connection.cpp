@@ -18,6 +18,9 @@ using tcp = boost::asio::ip::tcp;
 
 namespace {
 
+// Room for a scripted body as large as the client's largest bound (64 MiB), with its rule.
+constexpr std::uint64_t kMaxRequestBody = 80 * 1024 * 1024;
+
 // Holds a stalled request open until the peer goes away or the control API releases it.
 void stall(tcp::socket& socket, MockState& state) {
   const std::uint64_t generation = state.release_generation();
@@ -85,7 +88,7 @@ void serve_connection(tcp::socket socket, MockState& state) {
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
-    parser.body_limit(64 * 1024 * 1024);
+    parser.body_limit(kMaxRequestBody);
     beast::error_code ec;
     http::read(socket, buffer, parser, ec);
     if (ec) break;

@@ -6,8 +6,9 @@
 #include <deque>
 #include <vector>
 
-#include "core/json.hpp"
 #include "core/embedded_files.hpp"
+#include "core/json.hpp"
+#include "tools/common/accept_loop.hpp"
 #include "tools/varno-bridge/served_page.hpp"
 
 namespace varno {
@@ -108,6 +109,7 @@ class BridgeSession : public std::enable_shared_from_this<BridgeSession> {
 struct PageServerState {
   asio::io_context io{1};
   tcp::acceptor acceptor{io};
+  asio::steady_timer accept_pause{io};
   asio::signal_set signals{io, SIGINT, SIGTERM};
   std::uint16_t port = 0;
   std::string token = random_token();
@@ -116,7 +118,6 @@ struct PageServerState {
   std::vector<std::weak_ptr<BridgeSession>> sessions;
   bool interrupted = false;
 
-  void accept();
   void open_bridge(tcp::socket socket, Request req) {
     auto session = std::make_shared<BridgeSession>(std::move(socket), call);
     std::erase_if(sessions, [](const auto& s) { return s.expired(); });
@@ -131,11 +132,15 @@ struct PageServerState {
       return text_response(req, http::status::not_found, "not found\n");
     auto host = std::string_view(req[http::field::host]);
     auto origin = std::string_view(req[http::field::origin]);
-    auto token = query_param(target, "token");
-    if (!is_own_host(host, port) || origin != "http://" + std::string(host) || !token ||
-        !same_secret(*token, this->token))
+    if (!is_own_host(host, port) || origin != "http://" + std::string(host) ||
+        !carries_token(target))
       return text_response(req, http::status::forbidden, "forbidden\n");
     return std::nullopt;
+  }
+
+  bool carries_token(std::string_view target) const {
+    auto given = query_param(target, "token");
+    return given && same_secret(*given, token);
   }
 
   Response page_response(const Request& req) const {
@@ -150,8 +155,12 @@ struct PageServerState {
                            content_type_for(kBridgeScriptPath));
     auto file = page_file(path);
     if (!file) return text_response(req, http::status::not_found, "not found\n");
-    if (file->content_type.starts_with("text/html"))
+    if (file->content_type.starts_with("text/html")) {
+      // The page carries the token, so only a client that already holds it gets it. The
+      // files the page loads carry nothing secret, and its module imports send no token.
+      if (!carries_token(target)) return text_response(req, http::status::forbidden, "forbidden\n");
       file->body = insert_at_head_start(file->body, bridge_script_element(token, service_origin));
+    }
     return text_response(req, http::status::ok, std::move(file->body), file->content_type);
   }
 };
@@ -206,13 +215,6 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 }  // namespace
 
-void PageServerState::accept() {
-  acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
-    if (!ec) std::make_shared<HttpSession>(std::move(socket), *this)->read();
-    accept();
-  });
-}
-
 PageServer::PageServer(std::uint16_t port, std::string service_origin, PageCall call)
     : impl_(std::make_unique<PageServerState>()) {
   impl_->service_origin = std::move(service_origin);
@@ -223,7 +225,9 @@ PageServer::PageServer(std::uint16_t port, std::string service_origin, PageCall 
   impl_->acceptor.bind(endpoint);
   impl_->acceptor.listen();
   impl_->port = impl_->acceptor.local_endpoint().port();
-  impl_->accept();
+  accept_forever(impl_->acceptor, impl_->accept_pause, [state = impl_.get()](tcp::socket socket) {
+    std::make_shared<HttpSession>(std::move(socket), *state)->read();
+  });
   impl_->signals.async_wait([this](beast::error_code ec, int) {
     if (ec) return;
     impl_->interrupted = true;

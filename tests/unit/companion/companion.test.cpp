@@ -164,6 +164,27 @@ TEST_F(CompanionDemo, KeepsOnlyTheLast500MessagesOfAChat) {
   EXPECT_EQ(messages.back(), (json{{"type", "assistant"}, {"text", last_answer}}));
 }
 
+// A message frame of exactly `bytes` bytes.
+std::string message_frame_of_size(std::size_t bytes) {
+  const std::string head = R"({"type":"message","text":")", tail = R"("})";
+  return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST_F(CompanionDemo, ClosesTheConnectionWith1009ForAMessageOverOneMebibyte) {
+  OpenChat chat = open_chat(companion_.port());
+  chat.client->send_text(message_frame_of_size(companion::kMaxMessageBytes));
+  EXPECT_EQ(chat.client->receive()["type"], "reply");
+
+  chat.client->send_text(message_frame_of_size(companion::kMaxMessageBytes + 1));
+  EXPECT_THROW(chat.client->receive(), std::exception);
+  EXPECT_EQ(chat.client->close_code(), 1009);
+
+  // The refused message never reached the chat, which another client still finds.
+  ChannelClient again(companion_.port());
+  EXPECT_EQ(again.receive_type("sessions:list")["sessions"],
+            json::parse(R"([{"chatId":")" + chat.chat_id + R"(","messages":2}])"));
+}
+
 // "" sends no Origin header: a client that is not a browser.
 TEST_F(CompanionDemo, ServesTheAppPageAndNonBrowsersButNoOtherPage) {
   for (const char* origin : {"", "varno-app://main"}) {
@@ -274,6 +295,70 @@ TEST_F(CompanionWithClaude, ClaudeHoldsNoneOfTheChatSockets) {
   EXPECT_EQ(ask(*chat.client, "sockets"), "sockets: 0");
 }
 
+TEST_F(CompanionWithClaude, RefusesAMessagePastTheWaitingBoundWithAnErrorFrame) {
+  OpenChat chat = open_chat(companion_.port());
+  chat.client->send({{"type", "message"}, {"text", "wait"}});  // answered until `go` appears
+  for (std::size_t i = 1; i <= companion::kMaxWaitingMessages + 1; ++i)
+    chat.client->send({{"type", "message"}, {"text", "m" + std::to_string(i)}});
+  EXPECT_EQ(chat.client->receive(),
+            (json{{"type", "error"},
+                  {"text",
+                   "This chat already has 100 messages waiting for an answer; this one was not "
+                   "taken. Send it again once they are answered."}}));
+
+  std::ofstream(folder_.path() / "go").put('\n');
+  EXPECT_NE(chat.client->receive()["text"].get<std::string>().find("[wait]"), std::string::npos);
+  for (std::size_t i = 1; i <= companion::kMaxWaitingMessages; ++i) {
+    json reply = chat.client->receive();
+    ASSERT_EQ(reply["type"], "reply") << i;
+    EXPECT_NE(reply["text"].get<std::string>().find("[m" + std::to_string(i) + "]"),
+              std::string::npos)
+        << i;
+  }
+  // The refused one is neither answered nor kept: each message taken has its reply.
+  ChannelClient again(companion_.port());
+  EXPECT_EQ(again.receive_type("sessions:list")["sessions"][0]["messages"],
+            2 * (companion::kMaxWaitingMessages + 1));
+}
+
+// Chats whose last client left are freed after the lifetime the variable sets; a chat with a
+// client, or whose client came back in time, stays.
+class CompanionIdleChats : public ::testing::Test {
+ protected:
+  CompanionIdleChats() : path_("PATH", bin_.path().string() + ":/usr/bin:/bin") {}
+  TempDir bin_;
+  testing::ScopedEnv path_;
+  testing::ScopedEnv idle_{companion::kIdleChatVariable, "3000"};
+  TempDir folder_;
+  Companion companion_{folder_.path()};
+};
+
+std::set<std::string> listed_chats(std::uint16_t port) {
+  ChannelClient client(port);
+  std::set<std::string> ids;
+  const json list = client.receive_type("sessions:list");
+  for (const json& session : list["sessions"]) ids.insert(session["chatId"].get<std::string>());
+  return ids;
+}
+
+TEST_F(CompanionIdleChats, AreFreedOnlyAfterTheirLastClientLeft) {
+  OpenChat kept = open_chat(companion_.port());
+  std::string rejoined_id = open_chat(companion_.port()).chat_id;  // its client leaves at once
+  ChannelClient rejoined(companion_.port());
+  rejoined.receive_type("sessions:list");
+  rejoined.send({{"type", "session:join"}, {"chatId", rejoined_id}});
+  rejoined.receive_type("session:joined");
+  std::string left_id = open_chat(companion_.port()).chat_id;  // left last
+
+  EXPECT_TRUE(eventually([&] { return !listed_chats(companion_.port()).contains(left_id); }));
+  EXPECT_EQ(listed_chats(companion_.port()), (std::set<std::string>{kept.chat_id, rejoined_id}));
+  ChannelClient late(companion_.port());
+  late.receive_type("sessions:list");
+  late.send({{"type", "session:join"}, {"chatId", left_id}});
+  EXPECT_EQ(late.receive(),
+            (json{{"type", "error"}, {"text", "No chat with id " + left_id + "."}}));
+}
+
 TEST(CompanionCommandLine, RejectsAnythingButTheClaudeSubCommandWithAPort) {
   for (std::vector<std::string> argv :
        std::vector<std::vector<std::string>>{{"serve"},
@@ -287,6 +372,13 @@ TEST(CompanionCommandLine, RejectsAnythingButTheClaudeSubCommandWithAPort) {
     auto result = testing::run_process(argv, "");
     EXPECT_EQ(result.exit_code, 2) << argv[1];
     EXPECT_NE(result.err.find("usage: varno claude --port N"), std::string::npos);
+  }
+  {
+    testing::ScopedEnv idle(companion::kIdleChatVariable, "soon");
+    auto result = testing::run_process({VARNO_COMPANION_BIN, "claude", "--port", "0"}, "");
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.err.find("VARNO_COMPANION_IDLE_CHAT_MS takes a number of milliseconds"),
+              std::string::npos);
   }
   auto help = testing::run_process({VARNO_COMPANION_BIN, "--help"}, "");
   EXPECT_EQ(help.exit_code, 0);

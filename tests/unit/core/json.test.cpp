@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+
+#include "tests/unit/support/json_lists.hpp"
 
 namespace varno {
 namespace {
+
+using testing::json_list;
 
 std::string nested(std::size_t levels, char open = '[', char close = ']') {
   return std::string(levels, open) + std::string(levels, close);
@@ -27,6 +32,17 @@ TEST_P(ParseJson, ReadsTheWholeTextWithinTheDepthLimit) {
     EXPECT_EQ(parsed->dump(), *c.value);
   }
 }
+
+// Objects of one member (two values each) after `ones` leading 1s: with one 1 exactly
+// kMaxJsonValues values.
+std::string members_list(std::size_t ones) {
+  std::string text = json_list(kMaxJsonValues / 2 - 1, R"({"a":""})");
+  for (std::size_t i = 0; i < ones; ++i) text.insert(1, "1,");
+  return text;
+}
+
+constexpr std::string_view kThirtyValues =
+    R"({"a":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})";
 
 // The deepest object allowed: 255 levels of {"a": ...} around an empty one.
 std::string nested_objects(std::size_t levels) {
@@ -56,6 +72,36 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"nul_inside_a_string", std::string("[\"a\0b\"]", 7), std::nullopt},
         ParseCase{"escaped_nul_is_a_character", R"(["a\u0000b"])", R"(["a\u0000b"])"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The inputs are built only when this test runs: they are megabytes each.
+TEST(ParseJsonValueCap, ReadsUpToTheCapAndRefusesOneValuePast) {
+  struct CapCase {
+    const char* label;
+    std::string (*text)();
+    bool accepted;  // then the value written back is the text
+  };
+  // The array counts as one value, an object member as one (its name as none).
+  const CapCase cases[] = {
+      {"zeros_at_the_cap", [] { return json_list(kMaxJsonValues - 1, "0"); }, true},
+      {"zeros_one_past_the_cap", [] { return json_list(kMaxJsonValues, "0"); }, false},
+      {"empty_objects_at_the_cap", [] { return json_list(kMaxJsonValues - 1, "{}"); }, true},
+      {"empty_objects_one_past_the_cap", [] { return json_list(kMaxJsonValues, "{}"); }, false},
+      {"members_at_the_cap", [] { return members_list(1); }, true},
+      {"members_one_past_the_cap", [] { return members_list(2); }, false},
+      {"far_past_the_cap", [] { return json_list(3 * kMaxJsonValues, "{}"); }, false},
+      {"hundred_thousand_items_of_thirty_values", [] { return json_list(100'000, kThirtyValues); },
+       true},
+  };
+  for (const CapCase& c : cases) {
+    const std::string text = c.text();
+    std::optional<Json> parsed = parse_json(text);
+    ASSERT_EQ(parsed.has_value(), c.accepted) << c.label;
+    // Compared as a flag: a failure must not print megabytes.
+    if (parsed) {
+      EXPECT_TRUE(parsed->dump() == text) << c.label;
+    }
+  }
+}
 
 TEST(JsonText, WritesAsTheLibraryDoesWithInvalidUtf8Replaced) {
   const Json value = {{"z", {1, 2.5, nullptr, true}},

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <latch>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,36 @@ TEST(Dispatch, AsyncAnswersArriveInCompletionOrder) {
   first_gate.count_down();
   EXPECT_EQ(answers.when(2), (std::vector<std::string>{"second", "first"}));
   f.runtime.wait_idle();
+}
+
+Outcome throw_runtime_error(const AppConfig&) { throw std::runtime_error("disk on fire"); }
+Outcome throw_int(const AppConfig&) { throw 42; }
+Outcome throw_text(const AppConfig&) { throw "a bare text"; }
+
+// Whatever a body throws, on the UI thread or on the pool, the host stays up and the call is
+// answered once with the command's name.
+TEST(Dispatch, AThrowingBodyIsAnsweredWithItsError) {
+  struct ThrowCase {
+    Command command;
+    const char* error;
+  };
+  const ThrowCase cases[] = {
+      {bind<&throw_runtime_error>("sync_runtime_error", Runs::Sync),
+       "sync_runtime_error failed: disk on fire"},
+      {bind<&throw_runtime_error>("async_runtime_error", Runs::Async),
+       "async_runtime_error failed: disk on fire"},
+      {bind<&throw_int>("sync_int", Runs::Sync), "sync_int failed: unknown error"},
+      {bind<&throw_int>("async_int", Runs::Async), "async_int failed: unknown error"},
+      {bind<&throw_text>("async_text", Runs::Async), "async_text failed: unknown error"},
+  };
+  std::vector<Command> table;
+  for (const ThrowCase& c : cases) table.push_back(c.command);
+  Fixture f;
+  Dispatcher dispatcher{f.host, f.runtime, table};
+  for (const ThrowCase& c : cases) {
+    const Outcome o = testing::dispatch_and_wait(dispatcher, c.command.name, Json::object());
+    EXPECT_EQ(o.ok() ? std::string("an answer") : o.error(), c.error);
+  }
 }
 
 TEST(Dispatch, TwoHundredCallsInFlightAreEachAnsweredOnce) {

@@ -82,6 +82,8 @@ nlohmann::json ChannelClient::receive(std::chrono::milliseconds limit) {
   }
 }
 
+std::uint16_t ChannelClient::close_code() const { return state_->ws.reason().code; }
+
 nlohmann::json ChannelClient::receive_type(std::string_view type, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {

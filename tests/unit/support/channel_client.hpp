@@ -41,6 +41,9 @@ class ChannelClient {
   nlohmann::json receive_type(std::string_view type,
                               std::chrono::milliseconds limit = std::chrono::seconds(60));
 
+  // The code of the close frame the server sent, once receive has thrown for it.
+  std::uint16_t close_code() const;
+
  private:
   struct State;
   std::unique_ptr<State> state_;

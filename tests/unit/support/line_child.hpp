@@ -21,6 +21,7 @@ class LineChild {
   std::optional<std::string> read_line(std::chrono::milliseconds timeout);
   // SIGKILL, then reaps the child.
   void kill_now();
+  pid_t pid() const { return child_.pid(); }
 
  private:
   ChildProcess child_;
