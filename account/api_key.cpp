@@ -1,6 +1,7 @@
 #include "account/api_key.hpp"
 
 #include "core/file_io.hpp"
+#include "core/file_modes.hpp"
 #include "core/home_folder.hpp"
 #include "core/unicode_text.hpp"
 
@@ -57,7 +58,7 @@ ApiKeyLookup get_api_key() {
 
 Outcome save_api_key(const std::string& key) {
   std::filesystem::path folder = settings_folder();
-  if (FsError error = create_folders(folder)) return Outcome::failure(*error);
+  if (FsError error = create_folders(folder, kPrivateFolderMode)) return Outcome::failure(*error);
   if (FsError error = write_private_file_atomically(folder / "config", api_key_file_text(key)))
     return Outcome::failure(*error);
   return Outcome::success();

@@ -86,21 +86,21 @@ std::optional<std::string> read_utf8_file(const fs::path& path) {
   return text;
 }
 
-FsError create_folders(const fs::path& path) {
+FsError create_folders(const fs::path& path, mode_t mode) {
   if (path.empty()) return std::nullopt;
-  if (::mkdir(path.c_str(), 0777) == 0) return std::nullopt;
+  if (::mkdir(path.c_str(), mode) == 0) return std::nullopt;
   int error = errno;
   if (error == ENOENT && path.has_parent_path() && path.parent_path() != path) {
-    if (FsError parent = create_folders(path.parent_path())) return parent;
-    if (::mkdir(path.c_str(), 0777) == 0) return std::nullopt;
+    if (FsError parent = create_folders(path.parent_path(), mode)) return parent;
+    if (::mkdir(path.c_str(), mode) == 0) return std::nullopt;
     error = errno;
   }
   if (is_folder(path)) return std::nullopt;
   return os_error_text(error);
 }
 
-FsError write_file(const fs::path& path, std::string_view content) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+FsError write_file(const fs::path& path, std::string_view content, mode_t new_file_mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, new_file_mode);
   if (fd < 0) return os_error_text(errno);
   bool written = write_all(fd, content);
   int error = errno;

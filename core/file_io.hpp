@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,12 +15,15 @@ using FsError = std::optional<std::string>;
 // The whole file as UTF-8 text; nothing when it cannot be read or is not well-formed UTF-8.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
 
-// Creates the folder and any missing parents with the default permissions. An existing
-// folder is success; an existing file of that name is an error.
-FsError create_folders(const std::filesystem::path& path);
+// Creates the folder and any missing parents, each with `mode` (narrowed by the umask,
+// core/file_modes.hpp). An existing folder is success and keeps its mode; an existing
+// file of that name is an error.
+FsError create_folders(const std::filesystem::path& path, mode_t mode);
 
-// Creates or truncates the file and writes `content` to it.
-FsError write_file(const std::filesystem::path& path, std::string_view content);
+// Creates or truncates the file and writes `content` to it. A file it creates gets
+// `new_file_mode` (narrowed by the umask); an existing one keeps its mode.
+FsError write_file(const std::filesystem::path& path, std::string_view content,
+                   mode_t new_file_mode);
 
 // Replaces the file with `content`, owner read/write only: the content goes to a private
 // temporary file `.<name>.XXXXXX` in the same folder, is flushed to disk, and is renamed

@@ -1,6 +1,7 @@
 #include "workspace/claude_files.hpp"
 
 #include "core/file_io.hpp"
+#include "core/file_modes.hpp"
 #include "core/home_folder.hpp"
 #include "core/json.hpp"
 
@@ -18,8 +19,9 @@ Outcome get_claude_md() {
 
 Outcome save_claude_md(const std::string& content) {
   std::filesystem::path folder = claude_folder();
-  if (FsError error = create_folders(folder)) return Outcome::failure(*error);
-  if (FsError error = write_file(folder / "CLAUDE.md", content)) return Outcome::failure(*error);
+  if (FsError error = create_folders(folder, kSharedFolderMode)) return Outcome::failure(*error);
+  if (FsError error = write_file(folder / "CLAUDE.md", content, kSharedFileMode))
+    return Outcome::failure(*error);
   return Outcome::success();
 }
 
