@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/file_io.hpp"
+#include "core/file_modes.hpp"
 #include "core/home_folder.hpp"
 #include "core/unicode_text.hpp"
 
@@ -93,9 +94,9 @@ ApiKeyLookup get_api_key() {
 
 Outcome save_api_key(const std::string& key) {
   std::filesystem::path folder = settings_folder();
-  if (FsError error = create_folders(folder)) return Outcome::failure(*error);
+  if (FsError error = create_folders(folder, kPrivateFolderMode)) return Outcome::failure(*error);
   FsError error = write_file_atomically(folder / "config", api_key_file_text(key),
-                                        {.bits = 0600, .keep_existing = false});
+                                        {.bits = kPrivateFileMode, .keep_existing = false});
   remove_old_temporary_files(folder);
   if (error) return Outcome::failure(*error);
   return Outcome::success();

@@ -142,13 +142,13 @@ std::optional<std::string> read_utf8_file(const fs::path& path) {
   return read_text_file(path, kSmallFileLimit).text;
 }
 
-FsError create_folders(const fs::path& path) {
+FsError create_folders(const fs::path& path, mode_t mode) {
   if (path.empty()) return std::nullopt;
-  if (::mkdir(path.c_str(), 0777) == 0) return std::nullopt;
+  if (::mkdir(path.c_str(), mode) == 0) return std::nullopt;
   int error = errno;
   if (error == ENOENT && path.has_parent_path() && path.parent_path() != path) {
-    if (FsError parent = create_folders(path.parent_path())) return parent;
-    if (::mkdir(path.c_str(), 0777) == 0) return std::nullopt;
+    if (FsError parent = create_folders(path.parent_path(), mode)) return parent;
+    if (::mkdir(path.c_str(), mode) == 0) return std::nullopt;
     error = errno;
   }
   if (is_folder(path)) return std::nullopt;

@@ -39,9 +39,10 @@ FileText read_text_file(const std::filesystem::path& path, size_t max_bytes);
 // read_text_file with kSmallFileLimit, for readers that treat every failure alike.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
 
-// Creates the folder and any missing parents with the default permissions. An existing
-// folder is success; an existing file of that name is an error.
-FsError create_folders(const std::filesystem::path& path);
+// Creates the folder and any missing parents, each with `mode` (narrowed by the umask,
+// core/file_modes.hpp). An existing folder is success and keeps its mode; an existing
+// file of that name is an error.
+FsError create_folders(const std::filesystem::path& path, mode_t mode);
 
 // Whether `name` is `prefix` followed by the six letters or digits mkostemp puts in place
 // of its XXXXXX.

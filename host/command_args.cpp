@@ -9,7 +9,8 @@ namespace {
 
 std::string_view type_name(ArgType type) {
   switch (type) {
-    case ArgType::String: return "a string";
+    case ArgType::String:
+    case ArgType::Path: return "a string";
     case ArgType::Port: return "an integer from 0 to 65535";
     case ArgType::Int64: return "an integer that fits a signed 64-bit value";
     case ArgType::StringArray: return "an array of strings";
@@ -77,6 +78,10 @@ std::string missing_key(std::string_view command, std::string_view key) {
 std::string wrong_type(std::string_view command, const ArgSpec& declared, const Json& value) {
   return "invalid args `" + std::string(declared.key) + "` for command `" + std::string(command) +
          "`: expected " + std::string(type_name(declared.type)) + ", got " + value.dump();
+}
+
+bool refused_path(const ArgSpec& declared, const std::string& value) {
+  return declared.type == ArgType::Path && value.find('\0') != std::string::npos;
 }
 
 }  // namespace args_detail

@@ -22,6 +22,7 @@ namespace varno {
 
 enum class ArgType {
   String,       // a JSON string: std::string
+  Path,         // a JSON string naming a file, a folder or an address, without a NUL: std::string
   Port,         // an integer from 0 to 65535: std::uint16_t
   Int64,        // an integer that fits a signed 64-bit value: std::int64_t
   StringArray,  // an array whose every element is a string: std::vector<std::string>
@@ -36,11 +37,23 @@ struct ArgSpec {
   bool operator==(const ArgSpec&) const = default;
 };
 
-// The key of an argument that may be absent or null; the body takes a std::optional.
-struct OptionalKey {
+// A declared key: optional when the argument may be absent or null (the body takes a
+// std::optional), a path when its text reaches a system call or another program as a
+// name. A NUL would cut such a name short there, so a path holding one is refused for
+// every command that declares it, before anything runs.
+template <bool Optional, bool Path>
+struct DeclaredKey {
   std::string_view key;
 };
+using OptionalKey = DeclaredKey<true, false>;
+using PathKey = DeclaredKey<false, true>;
 constexpr OptionalKey optional(std::string_view key) { return {key}; }
+constexpr PathKey path_arg(std::string_view key) { return {key}; }
+constexpr DeclaredKey<true, true> optional(PathKey key) { return {key.key}; }
+
+// The answer to a path argument holding a NUL.
+inline constexpr std::string_view kNulInPathError =
+    "Invalid path: it must not contain a NUL character";
 
 // The types a body may take from the page, and how each is converted.
 template <class T>
@@ -92,6 +105,7 @@ const Json* given(const Json& args, const ArgSpec& declared);
 std::string not_an_object(std::string_view command);
 std::string missing_key(std::string_view command, std::string_view key);
 std::string wrong_type(std::string_view command, const ArgSpec& declared, const Json& value);
+bool refused_path(const ArgSpec& declared, const std::string& value);
 
 template <class Param>
 bool convert_one(std::string_view command, const ArgSpec& declared, const Json& args,
@@ -111,6 +125,12 @@ bool convert_one(std::string_view command, const ArgSpec& declared, const Json& 
   if (!converted) {
     error = wrong_type(command, declared, *v);
     return false;
+  }
+  if constexpr (std::is_same_v<Value, std::string>) {
+    if (refused_path(declared, *converted)) {
+      error = kNulInPathError;
+      return false;
+    }
   }
   out.emplace(std::move(*converted));
   return true;
@@ -172,10 +192,26 @@ struct Signature<R (*)(P...)> {
 };
 
 template <class Key>
-constexpr bool is_optional_key = std::is_same_v<Key, OptionalKey>;
+struct KeyKind {
+  static constexpr bool optional = false;
+  static constexpr bool path = false;
+};
+template <bool Optional, bool Path>
+struct KeyKind<DeclaredKey<Optional, Path>> {
+  static constexpr bool optional = Optional;
+  static constexpr bool path = Path;
+};
+
+template <class Key>
+constexpr bool is_optional_key = KeyKind<Key>::optional;
+template <class Key>
+constexpr bool is_path_key = KeyKind<Key>::path;
 
 inline std::string_view key_name(std::string_view key) { return key; }
-inline std::string_view key_name(OptionalKey key) { return key.key; }
+template <bool Optional, bool Path>
+std::string_view key_name(DeclaredKey<Optional, Path> key) {
+  return key.key;
+}
 
 template <class Context, auto Body, class Result>
 struct Shape {
@@ -210,7 +246,10 @@ struct Shape {
                   "std::optional");
     static_assert(((is_optional_key<Keys> == Optional<PageParam<I>>::value) && ...),
                   "optional(\"key\") declares exactly the body's std::optional parameters");
-    return {ArgSpec{key_name(keys), PageArg<PageValue<I>>::type, is_optional_key<Keys>}...};
+    static_assert(((!is_path_key<Keys> || std::is_same_v<PageValue<I>, std::string>) && ...),
+                  "path_arg(\"key\") declares only std::string parameters");
+    return {ArgSpec{key_name(keys), is_path_key<Keys> ? ArgType::Path : PageArg<PageValue<I>>::type,
+                    is_optional_key<Keys>}...};
   }
 
   template <std::size_t... S, std::size_t... I, class Values>
@@ -242,7 +281,9 @@ struct Shape {
 }  // namespace args_detail
 
 // Binds `Body` to the page keys of its parameters after those the context supplies:
-// a plain key for each required parameter, optional("key") for each std::optional one.
+// a plain key for each required parameter, optional("key") for each std::optional one,
+// path_arg("key") (or optional(path_arg("key"))) for a text that names a file, a folder or
+// an address.
 template <class Context, class Result, auto Body, class... Keys>
 Binding<Context, Result> bind_body(Keys... keys) {
   using Shape = args_detail::Shape<Context, Body, Result>;

@@ -21,7 +21,7 @@ namespace varno {
 namespace {
 
 const std::vector<Command> kTable = {
-    bind<&open_url>("open_url", Runs::Sync, "url"),
+    bind<&open_url>("open_url", Runs::Sync, path_arg("url")),
     bind<&get_home_dir>("get_home_dir", Runs::Sync),
     bind<&get_app_version>("get_app_version", Runs::Sync),
     bind<&take_pending_deep_links>("take_pending_deep_links", Runs::Sync),
@@ -46,7 +46,7 @@ const std::vector<Command> kTable = {
     bind<&get_opportunities>("get_opportunities", Runs::Async, "websiteId"),
     bind<&check_for_updates>("check_for_updates", Runs::Async),
     bind<&start_channel_session>("start_channel_session", Runs::Async, optional("port"),
-                                 optional("workingDir")),
+                                 optional(path_arg("workingDir"))),
     bind<&check_channel_ready>("check_channel_ready", Runs::Async, "port"),
     bind<&list_custom_skills>("list_custom_skills", Runs::Async),
     bind<&save_custom_skill>("save_custom_skill", Runs::Async, "name", "content"),
@@ -54,7 +54,7 @@ const std::vector<Command> kTable = {
     bind<&get_claude_md>("get_claude_md", Runs::Async),
     bind<&save_claude_md>("save_claude_md", Runs::Async, "content"),
     bind<&get_mcp_servers>("get_mcp_servers", Runs::Async),
-    bind<&ensure_dir>("ensure_dir", Runs::Async, "path"),
+    bind<&ensure_dir>("ensure_dir", Runs::Async, path_arg("path")),
 };
 
 }  // namespace

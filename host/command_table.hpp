@@ -37,13 +37,15 @@ struct Command {
   const std::vector<ArgSpec>& args() const { return body.args; }
 
   // Strict conversion of the page's arguments: the body's call, ready to run, or the
-  // error text naming the key and the command. No part of the body runs here.
+  // error text naming the key and the command (a path holding a NUL is answered
+  // kNulInPathError). No part of the body runs here.
   CommandBinding::Converted convert(const Json& args) const { return body.convert(name, args); }
 };
 
 // A table entry: the body's arguments are converted from the declared keys, one per
 // parameter the body takes from the page, e.g.
 //   bind<&list_articles>("list_articles", Runs::Async, "websiteId", optional("status"))
+// and path_arg("key") for a text that names a file, a folder or an address.
 // A key missing, left over, or optional where the parameter is not (or the reverse)
 // does not compile. A body may answer Json, which is then its success value.
 template <auto Body, class... Keys>

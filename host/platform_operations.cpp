@@ -78,7 +78,7 @@ const std::vector<Operation> kOperations = {
     operation<&show_message>("dialog:message", "message"),
     operation<&show_open_dialog>("dialog:open"),
     operation<&show_save_dialog>("dialog:save"),
-    operation<&open_path>("shell:open", "path"),
+    operation<&open_path>("shell:open", path_arg("path")),
     operation<&current_deep_link>("deep_link:get_current"),
 };
 

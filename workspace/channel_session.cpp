@@ -13,6 +13,7 @@
 #include "account/setup_status.hpp"
 #include "core/child_process.hpp"
 #include "core/home_folder.hpp"
+#include "workspace/companion_trust.hpp"
 #include "workspace/port_clearing.hpp"
 #include "workspace/session_launch_text.hpp"
 #include "workspace/terminal_window.hpp"
@@ -33,16 +34,20 @@ Outcome start_channel_session(ChannelState& channel, std::optional<std::uint16_t
                               std::optional<std::string> working_dir) {
   const std::uint16_t session_port = port.value_or(kDefaultChannelPort);
   std::optional<std::filesystem::path> tool = find_varno_binary();
+  // A tool that another user could have changed is neither run nor taken for ours.
+  std::optional<std::string> refusal;
+  if (tool) refusal = companion_refusal(*tool, home_folder().value_or(""));
 
   // Only a companion left on the port by an earlier start is ended: any other program
   // there is not ours to kill. The pause lets the killed server release the port. Command
   // bodies run on a pool that adds a thread whenever all are busy, so sleeping here never
   // delays another command.
   const auto pause_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  if (tool) kill_tool_listeners(session_port, *tool, std::chrono::seconds(2));
+  if (tool && !refusal) kill_tool_listeners(session_port, *tool, std::chrono::seconds(2));
   std::this_thread::sleep_until(pause_end);
 
   if (!tool) return Outcome::failure("Varno CLI not found. Install it first.");
+  if (refusal) return Outcome::failure(*refusal);
   if (!loopback_port_free(session_port))
     return Outcome::failure("Port " + std::to_string(session_port) +
                             " is in use by another program");

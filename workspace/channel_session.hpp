@@ -12,8 +12,9 @@ namespace varno {
 // Ends a companion tool left listening on the port by an earlier start, then opens a
 // terminal window that runs the companion tool's chat channel on it in `working_dir` (else
 // the home folder, else /tmp). Fails, starting nothing, while another program holds the
-// port. Answers the port and records it in `channel`; the session is neither kept nor
-// waited for and outlives the host.
+// port or when another user could have changed the tool (workspace/companion_trust.hpp).
+// Answers the port and records it in `channel`; the session is neither kept nor waited for
+// and outlives the host.
 Outcome start_channel_session(ChannelState& channel, std::optional<std::uint16_t> port,
                               std::optional<std::string> working_dir);
 

@@ -1,6 +1,7 @@
 #include "workspace/claude_files.hpp"
 
 #include "core/file_io.hpp"
+#include "core/file_modes.hpp"
 #include "core/home_folder.hpp"
 #include "core/json.hpp"
 #include "core/os_error.hpp"
@@ -41,9 +42,9 @@ Outcome get_claude_md() {
 
 Outcome save_claude_md(const std::string& content) {
   std::filesystem::path folder = claude_folder();
-  if (FsError error = create_folders(folder)) return Outcome::failure(*error);
+  if (FsError error = create_folders(folder, kSharedFolderMode)) return Outcome::failure(*error);
   if (FsError error = write_file_atomically(folder / "CLAUDE.md", content,
-                                            {.bits = 0644, .keep_existing = true}))
+                                            {.bits = kSharedFileMode, .keep_existing = true}))
     return Outcome::failure(*error);
   return Outcome::success();
 }

@@ -1,6 +1,7 @@
 #include "workspace/folders.hpp"
 
 #include "core/file_io.hpp"
+#include "core/file_modes.hpp"
 #include "core/home_folder.hpp"
 #include "core/unicode_text.hpp"
 
@@ -10,7 +11,7 @@ Outcome ensure_dir(const std::string& path) {
   // The system call would stop at a NUL and create a different folder than the one named.
   if (path.find('\0') != std::string::npos)
     return Outcome::failure("Invalid path: it must not contain a NUL character");
-  if (FsError error = create_folders(path)) return Outcome::failure(*error);
+  if (FsError error = create_folders(path, kSharedFolderMode)) return Outcome::failure(*error);
   return Outcome::success();
 }
 

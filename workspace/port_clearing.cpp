@@ -80,8 +80,11 @@ class Pidfd {
   int fd_;
 };
 
-// The script an interpreter's command line names: the first argument after argv[0] that
-// does not begin with "-", or the one after "--". `cmdline` is /proc's NUL-separated form.
+// The script an interpreter's command line names: the first argument after argv[0] that is
+// not an option, or the one after "--". `cmdline` is /proc's NUL-separated form. Nothing
+// when the program comes from elsewhere: "-" is standard input, and an option cluster
+// holding `c` (the program text) or `s` (commands from standard input) makes the words
+// after it the program's arguments, not its file.
 std::optional<std::string_view> script_argument(std::string_view cmdline) {
   std::vector<std::string_view> args;
   while (!cmdline.empty()) {
@@ -90,26 +93,55 @@ std::optional<std::string_view> script_argument(std::string_view cmdline) {
     cmdline.remove_prefix(end == std::string_view::npos ? cmdline.size() : end + 1);
   }
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--") {
+    const std::string_view arg = args[i];
+    if (arg == "--") {
       if (i + 1 < args.size()) return args[i + 1];
       break;
     }
-    if (!args[i].empty() && args[i].front() != '-') return args[i];
+    if (arg == "-") break;
+    if (!arg.starts_with('-')) return arg;
+    if (!arg.starts_with("--") && arg.find_first_of("cs") != std::string_view::npos) break;
   }
   return std::nullopt;
+}
+
+// The path a process was started from when that file has since been removed or replaced
+// (an update renames a new file over it): /proc names it with " (deleted)" appended.
+std::optional<fs::path> replaced_executable(const fs::path& proc) {
+  constexpr std::string_view kDeleted = " (deleted)";
+  struct stat info {};
+  std::error_code error;
+  fs::path exe = fs::read_symlink(proc / "exe", error);
+  if (error || ::stat((proc / "exe").c_str(), &info) != 0 || info.st_nlink != 0)
+    return std::nullopt;
+  std::string path = exe.string();
+  if (!path.ends_with(kDeleted)) return std::nullopt;
+  path.resize(path.size() - kDeleted.size());
+  return fs::path(path);
+}
+
+// The path after resolving symbolic links.
+std::optional<fs::path> resolved(const fs::path& path) {
+  std::error_code error;
+  fs::path out = fs::canonical(path, error);
+  if (error) return std::nullopt;
+  return out;
 }
 
 }  // namespace
 
 bool process_runs(pid_t pid, const fs::path& program) {
   std::optional<FileId> wanted = file_id(program);
-  if (!wanted) return false;
+  std::optional<fs::path> wanted_path = resolved(program);
+  if (!wanted || !wanted_path) return false;
   const fs::path proc = "/proc/" + std::to_string(pid);
   if (file_id(proc / "exe") == wanted) return true;
+  if (replaced_executable(proc) == wanted_path) return true;
   const std::string cmdline = read_all(proc / "cmdline");
   std::optional<std::string_view> script = script_argument(cmdline);
   if (!script) return false;
   // A relative script is relative to the folder the process runs in (/proc's link to it).
+  // A script replaced since it started is found alike: its path now leads to the new file.
   return file_id(proc / "cwd" / fs::path(*script)) == wanted;
 }
 

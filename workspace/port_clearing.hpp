@@ -10,9 +10,11 @@ namespace varno {
 
 // Whether the process runs the file `program`: as its executable, or as the script an
 // interpreter (sh, python3, node, ...) was started with, taken to be the interpreter's
-// first argument that is not an option. Names are resolved through symbolic links (a
-// relative script against the process's folder) and the files compared by identity, so
-// a copy or a namesake elsewhere is never taken for the program.
+// first argument that is not an option ("-", -c and -s mean there is no script file).
+// Names are resolved through symbolic links (a relative script against the process's
+// folder) and the files compared by identity, so a copy or a namesake elsewhere is never
+// taken for the program. A process whose file was replaced after it started (an update)
+// runs the program when the path it was started from, links resolved, is the program's.
 bool process_runs(pid_t pid, const std::filesystem::path& program);
 
 // SIGKILLs every process listening on the TCP port (as lsof lists them) that runs

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/file_io.hpp"
+#include "core/file_modes.hpp"
 #include "core/home_folder.hpp"
 #include "core/os_error.hpp"
 #include "core/unicode_text.hpp"
@@ -86,9 +87,9 @@ Outcome list_custom_skills() {
 Outcome save_custom_skill(const std::string& name, const std::string& content) {
   if (auto refusal = refused_name(name)) return Outcome::failure(*refusal);
   fs::path folder = skill_folder();
-  if (FsError error = create_folders(folder)) return Outcome::failure(*error);
+  if (FsError error = create_folders(folder, kPrivateFolderMode)) return Outcome::failure(*error);
   if (FsError error = write_file_atomically(folder / (name + std::string(kEnding)), content,
-                                            {.bits = 0600, .keep_existing = true}))
+                                            {.bits = kPrivateFileMode, .keep_existing = true}))
     return Outcome::failure(*error);
   return Outcome::success();
 }

@@ -22,6 +22,8 @@ using namespace varno;
 bool accepts(ArgType type, const Json& v) {
   switch (type) {
     case ArgType::String: return v.is_string();
+    case ArgType::Path:
+      return v.is_string() && v.get<std::string>().find('\0') == std::string::npos;
     case ArgType::Port: return v.is_number_integer() && v >= 0 && v <= 65535;
     case ArgType::Int64:
       return v.is_number_integer() &&
@@ -64,7 +66,8 @@ void check_one(const Command& command, const ArgSpec& declared, const Json& args
 
 void check_value(const Command& command, const ArgSpec& declared, const Json& args) {
   switch (declared.type) {
-    case ArgType::String: check_one<std::string>(command, declared, args); break;
+    case ArgType::String:
+    case ArgType::Path: check_one<std::string>(command, declared, args); break;
     case ArgType::Port: check_one<std::uint16_t>(command, declared, args); break;
     case ArgType::Int64: check_one<std::int64_t>(command, declared, args); break;
     case ArgType::StringArray: check_one<std::vector<std::string>>(command, declared, args); break;
@@ -85,7 +88,8 @@ void check_conversion(const Command& command, const Json& args) {
   auto converted = command.convert(args);
   if (const auto* error = std::get_if<std::string>(&converted)) {
     FUZZ_CHECK(!expected);
-    FUZZ_CHECK(contains(*error, command.name));
+    // Every refusal names the command, but a path's NUL, which has one text everywhere.
+    FUZZ_CHECK(contains(*error, command.name) || *error == kNulInPathError);
     return;
   }
   FUZZ_CHECK(expected);

@@ -84,10 +84,24 @@ class Listener {
 
 constexpr const char* kShellTool = "#!/bin/sh\nread _\n";
 constexpr const char* kPythonTool = "#!/usr/bin/python3\nimport sys\nsys.stdin.read()\n";
+// A compiled program, no interpreter: a copy of cat, which waits on its input (when given
+// no file to read).
+constexpr const char* kBinaryTool = nullptr;
 
-void write_program(const fs::path& path, const std::string& text) {
-  testing::write_text(path, text);
+void write_program(const fs::path& path, const char* text) {
+  if (text)
+    testing::write_text(path, text);
+  else
+    fs::copy_file("/bin/cat", path, fs::copy_options::overwrite_existing);
   fs::permissions(path, fs::perms::owner_all);
+}
+
+// Puts a new file in place of `path` the way an update does: written beside it, then
+// renamed over it, so a process started from the old file still runs that one.
+void replace_program(const fs::path& path, const char* text) {
+  const fs::path next = path.string() + ".next";
+  write_program(next, text);
+  fs::rename(next, path);
 }
 
 // The words of a command line; each {name} is replaced by the path of that name.
@@ -106,6 +120,7 @@ struct Case {
   std::vector<std::string> argv;
   const char* folder;  // "home" or "bin" (~/.varno/bin)
   bool killed;
+  const char* replaced = nullptr;  // the path replaced once the listener runs
 };
 
 const Case kCases[] = {
@@ -127,6 +142,24 @@ const Case kCases[] = {
      {"/usr/bin/python3", "{namesake}"}, "home", false},
     {"the tool's path given to sh after its command", kShellTool, false,
      {"sh", "-c", "read _", "{tool}"}, "home", false},
+    // "-" is the script (the program comes from standard input): the word after it is the
+    // program's argument.
+    {"python3 reading its program from standard input, the tool's path its argument",
+     kPythonTool, false, {"/usr/bin/python3", "-", "{tool}"}, "home", false},
+    {"sh reading its commands from standard input, the tool's path its argument", kShellTool,
+     false, {"sh", "-s", "{tool}"}, "home", false},
+    {"sh reading its commands with options clustered, the tool's path its argument", kShellTool,
+     false, {"sh", "-es", "{tool}"}, "home", false},
+    // An update renames a new file over the companion while it runs: what runs is the old
+    // file, and the path it was started from is the tool's.
+    {"the tool a program replaced after it started", kBinaryTool, false, {"{tool}"}, "home",
+     true, "tool"},
+    {"the tool a link to a program replaced after it started", kBinaryTool, true, {"{tool}"},
+     "home", true, "real"},
+    {"the tool a script replaced after it started", kPythonTool, false,
+     {"/usr/bin/python3", "{tool}"}, "home", true, "tool"},
+    {"a copy of the program elsewhere, replaced after it started", kBinaryTool, false,
+     {"{copy}"}, "home", false, "copy"},
 };
 
 // Stands in for the terminal: records that a window was opened.
@@ -165,6 +198,14 @@ TEST(PortClearing, KillsOnlyTheCompanionToolAndRefusesAPortStillTaken) {
     Listener listener(port, command(c.argv, paths),
                       std::string(c.folder) == "bin" ? tool.parent_path() : home.path());
     ASSERT_TRUE(is_running(listener.pid()));
+    if (c.replaced) {
+      replace_program(paths.at(c.replaced), c.tool_text);
+      if (!c.tool_text) {
+        const fs::path exe = "/proc/" + std::to_string(listener.pid()) + "/exe";
+        ASSERT_TRUE(fs::read_symlink(exe).string().ends_with(" (deleted)"));
+      }
+      ASSERT_TRUE(is_running(listener.pid()));
+    }
 
     ChannelState state;
     Outcome started = start_channel_session(state, port, home.path().string());

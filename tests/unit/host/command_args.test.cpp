@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -51,6 +52,18 @@ const ArgCase kArgCases[] = {
      "invalid args `port` for command `start_channel_session`: expected an integer from 0 to 65535, got true"},
     {"start_channel_session", R"({"workingDir": 5})",
      "invalid args `workingDir` for command `start_channel_session`: expected a string, got 5"},
+    // A path is cut short at a NUL by the system call or the program it reaches.
+    {"start_channel_session", R"({"workingDir": "/tmp/a\u0000b"})",
+     "Invalid path: it must not contain a NUL character"},
+    {"start_channel_session", R"({"port": 9000, "workingDir": "\u0000"})",
+     "Invalid path: it must not contain a NUL character"},
+    {"start_channel_session", R"({"workingDir": "/tmp/a\\u0000b"})", ""},  // an escaped backslash
+    {"ensure_dir", R"({"path": "/tmp/made\u0000/rest"})",
+     "Invalid path: it must not contain a NUL character"},
+    {"ensure_dir", R"({"path": 0})",
+     "invalid args `path` for command `ensure_dir`: expected a string, got 0"},
+    {"open_url", R"({"url": "https://example.com/\u0000x"})",
+     "Invalid path: it must not contain a NUL character"},
     {"list_articles", R"({"websiteId": "w"})", ""},
     {"list_articles", R"({"websiteId": "w", "status": null})", ""},
     {"list_articles", R"({"websiteId": "w", "status": "published"})", ""},
@@ -111,6 +124,48 @@ TEST_P(ArgumentConversion, IsStrict) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TableCommands, ArgumentConversion, ::testing::ValuesIn(kArgCases));
+
+// A value each kind accepts, so that only the path under test can be refused.
+Json accepted_value(ArgType type) {
+  switch (type) {
+    case ArgType::String:
+    case ArgType::Path: return "/tmp/a b";
+    case ArgType::Port: return 8787;
+    case ArgType::Int64: return 0;
+    case ArgType::StringArray: return Json::array({"x"});
+    case ArgType::Any: return nullptr;
+  }
+  return nullptr;
+}
+
+// Every path argument of the table, found by its declared kind, refuses a NUL anywhere in
+// it before any body runs; the same text without the NUL is accepted.
+TEST(ArgumentConversion, EveryPathArgumentRefusesANul) {
+  std::set<std::string> paths;
+  for (const Command& command : command_table()) {
+    for (const ArgSpec& path : command.args()) {
+      if (path.type != ArgType::Path) continue;
+      paths.insert(std::string(command.name) + " " + std::string(path.key));
+      Json args = Json::object();
+      for (const ArgSpec& each : command.args())
+        args[std::string(each.key)] = accepted_value(each.type);
+      for (const std::string& refused : {std::string("/tmp/a\0b", 8), std::string(1, '\0'),
+                                         std::string("https://x.example/\0", 19)}) {
+        SCOPED_TRACE(command.name);
+        args[std::string(path.key)] = refused;
+        auto converted = command.convert(args);
+        const auto* error = std::get_if<std::string>(&converted);
+        ASSERT_NE(error, nullptr) << path.key;
+        EXPECT_EQ(*error, "Invalid path: it must not contain a NUL character");
+      }
+      args[std::string(path.key)] = "/tmp/a b";
+      EXPECT_TRUE(std::holds_alternative<CommandBinding::Call>(command.convert(args)))
+          << command.name;
+    }
+  }
+  EXPECT_EQ(paths, (std::set<std::string>{"ensure_dir path", "open_url url",
+                                          "start_channel_session workingDir"}));
+}
 
 // The values a body receives are the page's, unchanged; absent and null optional
 // arguments arrive as "not given".

@@ -16,6 +16,7 @@ struct Declared {
 };
 
 constexpr ArgType S = ArgType::String;
+constexpr ArgType P = ArgType::Path;
 constexpr ArgType Port = ArgType::Port;
 constexpr ArgType I64 = ArgType::Int64;
 constexpr ArgType Strings = ArgType::StringArray;
@@ -27,7 +28,7 @@ constexpr Runs Async = Runs::Async;
 // in order, JSON type, whether they may be left out, and how each runs. Written from the
 // reference, not from the table, so a drift on either side shows here.
 const std::vector<Declared> kReference = {
-    {"open_url", Sync, {{"url", S}}},
+    {"open_url", Sync, {{"url", P}}},
     {"get_home_dir", Sync, {}},
     {"get_app_version", Sync, {}},
     {"take_pending_deep_links", Sync, {}},
@@ -56,7 +57,7 @@ const std::vector<Declared> kReference = {
     {"get_visibility_score", Async, {{"websiteId", S}, {"companyName", S, true}}},
     {"get_opportunities", Async, {{"websiteId", S}}},
     {"check_for_updates", Async, {}},
-    {"start_channel_session", Async, {{"port", Port, true}, {"workingDir", S, true}}},
+    {"start_channel_session", Async, {{"port", Port, true}, {"workingDir", P, true}}},
     {"check_channel_ready", Async, {{"port", Port}}},
     {"list_custom_skills", Async, {}},
     {"save_custom_skill", Async, {{"name", S}, {"content", S}}},
@@ -64,7 +65,7 @@ const std::vector<Declared> kReference = {
     {"get_claude_md", Async, {}},
     {"save_claude_md", Async, {{"content", S}}},
     {"get_mcp_servers", Async, {}},
-    {"ensure_dir", Async, {{"path", S}}},
+    {"ensure_dir", Async, {{"path", P}}},
 };
 
 std::string describe(const std::vector<ArgSpec>& args) {

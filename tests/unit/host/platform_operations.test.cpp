@@ -117,6 +117,11 @@ TEST(ShellOpen, HandsAnAllowedAddressToXdgOpenAndRefusesOthersWithoutStartingIt)
   ASSERT_FALSE(refused.ok());
   EXPECT_NE(refused.error().find("open rule"), std::string::npos) << refused.error();
 
+  // xdg-open would be handed the address cut at the NUL, which the rule never saw.
+  Outcome cut = f.call("shell:open", {{"path", std::string("https://example.com/\0x", 22)}});
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.error(), "Invalid path: it must not contain a NUL character");
+
   const std::string address = "https://example.com/a b?c=$(x)&d='e'";
   Outcome opened = f.call("shell:open", {{"path", address}});
   ASSERT_TRUE(opened.ok()) << opened.error();

@@ -69,6 +69,22 @@ TEST(VarnoBridge, RefusesLinesNestedTooDeepOrHoldingANul) {
   EXPECT_EQ(lines[3]["id"], 3);
 }
 
+// A NUL written as \u0000 is a well-formed request; a path holding one is refused as a
+// whole, with the folder commands' text, before any command or operation acts on it.
+TEST(VarnoBridge, RefusesAPathHoldingANulBeforeActingOnIt) {
+  auto lines = run_bridge(
+      R"({"id": 1, "cmd": "start_channel_session", "args": {"workingDir": "/tmp/a\u0000b"}})"
+      "\n"
+      R"({"id": 2, "cmd": "ensure_dir", "args": {"path": "/tmp/a\u0000b"}})"
+      "\n"
+      R"({"id": 3, "cmd": "shell:open", "args": {"path": "https://example.com/\u0000"}})"
+      "\n");
+  ASSERT_EQ(lines.size(), 3u);
+  for (int id : {1, 2, 3})
+    EXPECT_EQ(by_id(lines, id),
+              (Json{{"id", id}, {"err", "Invalid path: it must not contain a NUL character"}}));
+}
+
 TEST(VarnoBridge, WaitsForCallsInFlightBeforeExiting) {
   std::string input;
   for (int i = 0; i < 50; ++i)
