@@ -17,8 +17,11 @@ class Outcome {
   const Json& value() const { return value_; }
   const std::string& error() const { return error_; }
 
-  // The answer as one JSON object: {"ok": value} or {"err": text}.
-  Json to_reply() const { return ok_ ? Json{{"ok", value_}} : Json{{"err", error_}}; }
+  // The answer as the text of one JSON object, {"ok": value} or {"err": text}, with the
+  // caller's "id" beside it when given; keys in the order json_text writes them. Written
+  // around the value rather than copied into a new object, so a large answer is never held
+  // twice.
+  std::string reply_text(const Json* id = nullptr) const;
 
  private:
   Outcome(bool ok, Json value, std::string error)

@@ -5,10 +5,11 @@
 
 namespace varno {
 
-void LineWriter::write(const Json& message) {
-  std::string text = json_text(message);
+void LineWriter::write(const Json& message) { write_text(json_text(message)); }
+
+void LineWriter::write_text(const std::string& line) {
   std::lock_guard guard(mutex_);
-  writer_(text);
+  writer_(line);
 }
 
 void LineWriter::write_event(const std::string& event, const Json& payload) {
@@ -23,11 +24,7 @@ void LineProtocol::handle_line(const std::string& line) {
     return;
   }
   Json id = request.value("id", Json());
-  auto answer = [this, id](const Outcome& outcome) {
-    Json message = outcome.to_reply();
-    message["id"] = id;
-    out_.write(message);
-  };
+  auto answer = [this, id](const Outcome& outcome) { out_.write_text(outcome.reply_text(&id)); };
 
   if (request.contains("deepLink")) {
     if (!request["deepLink"].is_string()) {

@@ -19,6 +19,7 @@ class LineWriter {
   explicit LineWriter(Writer writer) : writer_(std::move(writer)) {}
 
   void write(const Json& message);
+  void write_text(const std::string& line);
   void write_event(const std::string& event, const Json& payload);
 
  private:

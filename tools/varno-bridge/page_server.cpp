@@ -76,10 +76,9 @@ class BridgeSession : public std::enable_shared_from_this<BridgeSession> {
     Reply reply = [weak = weak_from_this(), id](const Outcome& outcome) {
       auto self = weak.lock();
       if (!self) return;
-      Json answer = outcome.to_reply();
-      answer["id"] = id;
-      asio::post(self->ws_.get_executor(),
-                 [self, text = json_text(answer)]() mutable { self->send(std::move(text)); });
+      asio::post(self->ws_.get_executor(), [self, text = outcome.reply_text(&id)]() mutable {
+        self->send(std::move(text));
+      });
     };
     if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
       reply(Outcome::failure("bridge message needs a string \"name\""));

@@ -38,7 +38,7 @@ PendingReply::~PendingReply() {
 void PendingReply::answer(const Outcome& outcome) {
   Owed* owed = owed_.exchange(nullptr);
   if (!owed) return;
-  run_on_main_thread([owed = std::shared_ptr<Owed>(owed), text = json_text(outcome.to_reply())] {
+  run_on_main_thread([owed = std::shared_ptr<Owed>(owed), text = outcome.reply_text()] {
     owed->deliver(text);
   });
 }
