@@ -3,6 +3,7 @@
 // `app` is { session, deepLinks }, the chat session and deep-link queue that main.js made.
 import { byId, errorText, sleep, textOf } from './dom.js';
 import { invoke, openServicePath, openUrl, serviceHost, serviceOrigin } from './host.js';
+import { mailLinkAttachesFiles, mailLinkRefusal } from './mail_links.js';
 import { loadSettings } from './settings.js';
 import { flagField, hideLoading, setStatus, showLoading, showScreen, toast } from './shell.js';
 import { forgetWebsite, loadWebsites, rememberWebsite } from './website.js';
@@ -127,6 +128,13 @@ export async function startDeviceAuth() {
   const verifyUrl = device.verifyUrl
     ? String(device.verifyUrl)
     : serviceOrigin() + '/auth/device?code=' + encodeURIComponent(code);
+  // The address is the service's text: a mail link that would attach a file is refused as the
+  // host refuses it, and no code is shown for a sign-in that cannot go on.
+  if (mailLinkAttachesFiles(verifyUrl)) {
+    setStatus(statusText, mailLinkRefusal(verifyUrl), true);
+    resetSignInButton();
+    return;
+  }
   byId('device-code-value').textContent = code;
   codeBox.classList.remove('hidden');
   openUrl(verifyUrl);

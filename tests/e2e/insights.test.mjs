@@ -2,6 +2,7 @@
 // comments with exact offsets, resolve, publish, edit (and a failed save keeping the text), a
 // website switch racing a slow answer, adding a website, error states, axe and the keyboard.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { assertNoSeriousAxeFindings, tabTo } from './a11y_checks.mjs';
 import { eventually, startSession, waitForScreen } from './app_session.mjs';
@@ -15,6 +16,9 @@ const A1 = '# How to choose a warehouse robot\n\nStart with the aisle width.\n\n
 const A3 = '# Café logistics\n\nNaïve routing wastes 30 % of a shift — smart fleets 🤖 fix that.';
 
 const texts = (page, selector) => page.locator(selector).allTextContents();
+
+// The table of mail links the host's and the page's unit tests read.
+const MAIL_LINKS = JSON.parse(readFileSync(new URL('../cases/mail_links.json', import.meta.url), 'utf8'));
 
 // Requests the page made to the service, as [method, target, parsed body].
 async function serviceCalls(mock, method, target) {
@@ -139,6 +143,33 @@ describe('insights', { timeout: 300000 }, () => {
     assert.deepEqual(opened.at(-1), ['https://acme.example/blog/robots-versus-conveyors']);
   });
 
+  test('service text cannot open a mail link that attaches a file: article links and the published address', async () => {
+    const { attaching, harmless } = MAIL_LINKS;
+    const content = [...attaching, ...harmless].map((address, i) => `[link ${i}](${address})`).join('\n\n');
+    const refused = 'mailto:a@b.c?subject=report&AMP;attachment=file:///etc/shadow';
+    await mock.script({ method: 'GET', path: '/api/v1/websites/w1/articles/a2', times: 1,
+      json: { data: { id: 'a2', title: 'Robots versus conveyors', status: 'published', content, publishedUrl: refused } } });
+    await openArticle(page, 'Robots versus conveyors');
+    await page.locator('#article-read p').first().waitFor();
+    assert.deepEqual(await page.locator('#article-read a').evaluateAll((links) => links.map((a) => a.getAttribute('href'))),
+      harmless, 'only the harmless addresses are links');
+    for (const address of attaching) {
+      await page.locator('#article-read p', { hasText: address }).first().waitFor();
+    }
+
+    const before = (await session.rig.calls()).length;
+    await page.locator('#article-published-link').click();
+    // A followed link opened after the refused address: calls reach the host over one socket in
+    // order, so anything the refused address had started would be recorded before it.
+    await page.locator('#article-read a').first().click();
+    const calls = await session.rig.waitForCalls('xdg-open', { count: before + 1 });
+    assert.deepEqual(calls.slice(before), [[harmless[0]]]);
+    for (const command of ['open_url', 'shell:open']) {
+      await assert.rejects(session.rig.bridgeCall(command, command === 'open_url' ? { url: refused } : { path: refused }),
+        (err) => err === `Refusing to open "${refused}": mail links that attach files are not opened`);
+    }
+  });
+
   test('a review comment carries the selected text and its exact string offsets', async (t) => {
     const middle = A1.indexOf('aisle width');
     const robot = A3.indexOf('smart fleets 🤖');
@@ -192,6 +223,23 @@ describe('insights', { timeout: 300000 }, () => {
     await page.getByRole('button', { name: 'Publish', exact: true }).click();
     await page.locator('#publish-url').waitFor();
     await shoot(page, 'insights-publish', '#article-view');
+    const sent = async () => (await serviceCalls(mock, 'PATCH', '/api/v1/websites/w1/articles/a5')).length;
+    const sentBefore = await sent();
+    for (const address of ['not a url', 'ftp://x', 'https://']) {
+      await page.locator('#publish-url').fill(address);
+      await page.locator('#publish-form').getByRole('button', { name: 'Publish' }).click();
+      await page.locator('#publish-url-error', { hasText: 'Enter the full address, starting with https://' }).waitFor();
+      assert.equal(await page.locator('#publish-url').getAttribute('aria-invalid'), 'true', address);
+      assert.equal(await page.locator('#publish-url').getAttribute('aria-describedby'), 'publish-url-error', address);
+      assert.equal(await page.locator('#article-meta .status-badge').textContent(), 'draft', address);
+      assert.equal(await page.locator('#article-published').isVisible(), false, address);
+    }
+    await shoot(page, 'insights-publish-refused', '#article-view');
+    await page.locator('#publish-url').fill('');
+    assert.equal(await page.locator('#publish-url-error').textContent(), '', 'editing the address clears the refusal');
+    assert.equal(await page.locator('#publish-url').getAttribute('aria-invalid'), null);
+    // Nothing refused was sent: the accepted address below is the next request of its kind.
+    assert.equal(await sent(), sentBefore);
     await page.locator('#publish-url').fill('https://acme.example/blog/five-signs');
     await page.locator('#publish-form').getByRole('button', { name: 'Publish' }).click();
     await page.locator('#article-published-link', { hasText: 'https://acme.example/blog/five-signs' }).waitFor();
@@ -199,6 +247,7 @@ describe('insights', { timeout: 300000 }, () => {
     const patched = await serviceCalls(mock, 'PATCH', '/api/v1/websites/w1/articles/a5');
     assert.deepEqual(patched.at(-1), ['PATCH', '/api/v1/websites/w1/articles/a5',
       { status: 'published', publishedUrl: 'https://acme.example/blog/five-signs' }]);
+    assert.equal(patched.length, sentBefore + 1, 'only the real address was sent');
   });
 
   test('edit: a failed save keeps the text; the draft survives screens and websites; a save sends the content', async () => {

@@ -151,6 +151,13 @@ describe('setup screen', { timeout: 300000 }, () => {
         status: 'Code expired. Try again.', codeShown: false },
       { name: 'no code', rules: { path: '/api/auth/device', json: {} },
         status: 'Could not create auth code. Use manual API key below.', codeShown: false },
+      ...[
+        'mailto:a@b.c?subject=report&amp;attach=/root/.ssh/id_rsa',
+        'mailto:a@b.c?subject=report&AMP;attachment=file:///etc/shadow',
+      ].map((verifyUrl) => ({
+        name: `verifyUrl ${verifyUrl}`, rules: { path: '/api/auth/device', json: { code: 'AB-13', verifyUrl } },
+        status: `Refusing to open "${verifyUrl}": mail links that attach files are not opened`, codeShown: false,
+      })),
       { name: 'no verifyUrl', rules: { path: '/api/auth/device', json: { code: 'AB-12' } },
         status: 'Approve in your browser...', codeShown: true, opens: '/auth/device?code=AB-12' },
     ];
@@ -173,6 +180,8 @@ describe('setup screen', { timeout: 300000 }, () => {
           assert.deepEqual([state.signInEnabled, state.signInLabel], [true, 'Sign in'], c.name);
         }
       }
+      // One address opened by the expired sign-in, one by the last: the refused ones never were.
+      assert.equal((await rig.calls('xdg-open')).length, 2);
     });
   });
 

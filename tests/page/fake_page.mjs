@@ -1,6 +1,7 @@
-// Just enough of a document, a clock, a host bridge and WebSockets to drive the chat client and
-// the settings lists in node: the chat and settings screens' elements, timers advanced by hand,
-// host commands answered by the test, and sockets opened, failed and fed frames by the test.
+// Just enough of a document, a clock, a host bridge and WebSockets to drive the chat client, the
+// settings lists and the sign-in in node: the chat, settings and sign-in elements, timers and
+// animation frames advanced by hand, host commands answered by the test, and sockets opened,
+// failed and fed frames by the test.
 import { ChatSession } from '../../ui/chat/session.js';
 import { DeepLinks } from '../../ui/deep_links.js';
 import { onScreenShown } from '../../ui/shell.js';
@@ -36,6 +37,11 @@ class FakeElement {
   }
   get className() {
     return [...this.classes].join(' ');
+  }
+  get isConnected() {
+    let node = this;
+    while (node.parentNode) node = node.parentNode;
+    return node.tagName === 'BODY';
   }
   append(...nodes) {
     for (const node of nodes) {
@@ -117,6 +123,11 @@ const CHAT_TREE = [
   ['claude-md-status', 'p', 'body', []],
   ['save-claude-md', 'button', 'body', ['hidden']],
   ['mcp-servers-list', 'div', 'body', []],
+  // The sign-in step of the setup screen.
+  ['btn-signin', 'button', 'body', []],
+  ['auth-status-text', 'span', 'body', []],
+  ['device-code-display', 'div', 'body', ['hidden']],
+  ['device-code-value', 'span', 'body', []],
 ];
 
 function fakeDocument() {
@@ -164,6 +175,9 @@ export function fakeClock() {
     setInterval: (fn, ms) => add(fn, ms, true),
     clearTimeout: (id) => timers.delete(id),
     clearInterval: (id) => timers.delete(id),
+    // A frame every 16 ms of the clock.
+    requestAnimationFrame: (fn) => add(() => fn(now), 16, false),
+    cancelAnimationFrame: (id) => timers.delete(id),
     async advance(ms) {
       const end = now + ms;
       await settle();
@@ -250,6 +264,8 @@ export function fakePage(answers = {}, storage = {}) {
     setInterval: clock.setInterval,
     clearTimeout: clock.clearTimeout,
     clearInterval: clock.clearInterval,
+    requestAnimationFrame: clock.requestAnimationFrame,
+    cancelAnimationFrame: clock.cancelAnimationFrame,
     console: { info() {}, warn() {}, error() {}, log() {} },
   });
   // The page's one session and deep-link queue, as main.js makes them.

@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  answerError, articleListArgs, commentFor, competitorLines, contentOffset, firstPageNote,
-  opportunityText, readArticle, readArticles, readComments, readOpportunities, readVisibility,
+  answerError, articleListArgs, commentFor, competitorLines, contentOffset, firstPageNote, isFullWebAddress,
+  opportunityText, readArticle, readArticles, readComments, readOpportunities, readVisibility, shortDate,
   visibilityBars, visibilityIsEmpty,
 } from '../../ui/insights/read.js';
 
@@ -87,6 +87,22 @@ test('article status filter: All sends no status', () => {
   assert.equal(firstPageNote(20), 'Showing the first 20');
 });
 
+test('"Showing the first 20" only when exactly a full first page came back', () => {
+  for (const [count, note] of [[0, ''], [1, ''], [19, ''], [20, 'Showing the first 20'], [21, ''], [100000, '']]) {
+    assert.equal(firstPageNote(count), note, String(count));
+  }
+});
+
+test('dates read as toLocaleDateString writes them; other text as it came; absent as null', () => {
+  for (const value of ['2025-05-30T10:00:00Z', '2024-12-31T23:59:59.999Z', '2025-01-01', '1999-02-28T12:00:00+05:00']) {
+    assert.equal(shortDate(value), new Date(value).toLocaleDateString(), value);
+  }
+  assert.equal(shortDate('yesterday'), 'yesterday');
+  assert.equal(shortDate(''), null);
+  assert.equal(shortDate(null), null);
+  assert.equal(shortDate(42), null);
+});
+
 test('a review comment carries the selected text and its JavaScript string positions', async (t) => {
   const content = 'Café 🤖 naïve';
   const CASES = [
@@ -122,4 +138,34 @@ test('text-area positions map back to content positions across CR LF and lone CR
 test('competitors one a line, blanks dropped', () => {
   assert.deepEqual(competitorLines(' Globex \n\n  \nInitech\r\n'), ['Globex', 'Initech']);
   assert.deepEqual(competitorLines(''), []);
+});
+
+test('a published address must be an absolute http or https URL with a host, written out in full', async (t) => {
+  const CASES = [
+    ['https://acme.example/blog/five-signs', true],
+    ['http://a', true],
+    ['HTTPS://Acme.example/x?y=1#z', true],
+    ['https://[::1]:8080/', true],
+    ['https://user@acme.example/', true],
+    ['not a url', false],
+    ['ftp://x', false],
+    ['https://', false],
+    ['https:', false],
+    ['', false],
+    ['acme.example/blog', false],
+    ['//acme.example/blog', false],
+    ['https:acme.example', false],
+    ['https:///acme.example', false],
+    ['https:\\\\acme.example', false],
+    ['https://?q', false],
+    ['https://:443', false],
+    ['https://exa mple.com', false],
+    ['mailto:a@b.c', false],
+    ['javascript://acme.example/%0Aalert(1)', false],
+    ['file:///etc/passwd', false],
+    ['varno://x', false],
+  ];
+  for (const [address, taken] of CASES) {
+    await t.test(JSON.stringify(address), () => assert.equal(isFullWebAddress(address), taken));
+  }
 });

@@ -1,8 +1,8 @@
 // One article of the Insights screen: its rendered content and comments, a review mode in which a
 // selected passage gets a comment, editing, and publishing. Edits are kept as drafts per article
 // until saved or cancelled, so leaving the screen or switching websites never loses them.
-import { answerError, commentFor, contentOffset, readArticle, readComments, shortDate } from './read.js';
-import { commentItems, statusBadge, stateLine } from './view.js';
+import { answerError, commentFor, contentOffset, isFullWebAddress, readArticle, readComments, shortDate } from './read.js';
+import { fillComments, showState, statusBadge, stateLine } from './view.js';
 
 const MODES = ['read', 'review', 'edit'];
 
@@ -64,8 +64,8 @@ export function createArticleView(deps) {
     const list = byId('comments-list');
     const { answer, error } = await call('list_comments', { websiteId: current.websiteId, articleId: current.id });
     if (forToken !== token) return;
-    if (error !== null) list.replaceChildren(stateLine('Could not load comments: ' + error, true));
-    else list.replaceChildren(...commentItems(readComments(answer), resolve));
+    if (error !== null) showState(list, 'Could not load comments: ' + error, true);
+    else fillComments(list, readComments(answer), resolve);
   }
 
   async function load(summary, websiteId) {
@@ -77,7 +77,7 @@ export function createArticleView(deps) {
     byId('article-actions').classList.add('hidden');
     byId('article-read').replaceChildren(stateLine('Loading...'));
     setMode('read');
-    byId('comments-list').replaceChildren(stateLine('Loading...'));
+    showState(byId('comments-list'), 'Loading...');
     loadComments(forToken);
     const { answer, error } = await call('get_article', { websiteId, articleId: summary.id });
     if (forToken !== token) return;
@@ -168,6 +168,7 @@ export function createArticleView(deps) {
     },
     askPublish() {
       byId('publish-form').classList.remove('hidden');
+      refusePublishUrl('');
       byId('publish-url').value = current.publishedUrl ?? '';
       byId('publish-url').focus();
     },
@@ -176,7 +177,9 @@ export function createArticleView(deps) {
     },
     async publish() {
       const url = byId('publish-url').value.trim();
-      if (url === '') return setStatus('Enter the address where the article now lives', true);
+      if (url === '') return refusePublishUrl('Enter the address where the article now lives');
+      if (!isFullWebAddress(url)) return refusePublishUrl('Enter the full address, starting with https://');
+      refusePublishUrl('');
       const publishing = current;
       const { answer, error } = await call('publish_article', {
         websiteId: publishing.websiteId, articleId: publishing.id, url,
@@ -218,6 +221,20 @@ export function createArticleView(deps) {
     },
   };
 
+  // The reason under the address field why it was not sent, tied to the field; '' clears it.
+  function refusePublishUrl(text) {
+    const field = byId('publish-url');
+    byId('publish-url-error').textContent = text;
+    if (text === '') {
+      field.removeAttribute('aria-invalid');
+      field.removeAttribute('aria-describedby');
+      return;
+    }
+    field.setAttribute('aria-invalid', 'true');
+    field.setAttribute('aria-describedby', 'publish-url-error');
+    field.focus();
+  }
+
   function bind() {
     // The review text takes a caret and keyboard selection (a read-only field takes neither in
     // every engine) but no edit: every change is refused, and anything that slips through (an
@@ -232,6 +249,7 @@ export function createArticleView(deps) {
       event.preventDefault();
       actions.publish();
     });
+    byId('publish-url').addEventListener('input', () => refusePublishUrl(''));
     byId('article-editor').addEventListener('input', (event) => {
       if (current) drafts.set(draftKey(current.websiteId, current.id), event.target.value);
     });

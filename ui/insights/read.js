@@ -126,9 +126,23 @@ export function readComments(answer) {
   }));
 }
 
-// The service answers with its first page only; say so when the page is full.
+// The service answers with its first page only; say so when the page is full. An answer of any
+// other length is the whole list.
 export function firstPageNote(count) {
-  return count >= ARTICLE_PAGE_SIZE ? `Showing the first ${ARTICLE_PAGE_SIZE}` : '';
+  return count === ARTICLE_PAGE_SIZE ? `Showing the first ${ARTICLE_PAGE_SIZE}` : '';
+}
+
+// An address a published article can live at: an absolute http or https URL with a host, written
+// out in full: the host right after "//" (the parser alone would also take "https:host" and
+// "https:///host").
+export function isFullWebAddress(value) {
+  if (!/^https?:\/\/[^/\\?#]/i.test(value)) return false;
+  try {
+    const url = new URL(value);
+    return (url.protocol === 'http:' || url.protocol === 'https:') && url.hostname !== '';
+  } catch (_) {
+    return false;
+  }
 }
 
 // list_articles arguments for a status filter value: "" (All) sends no status.
@@ -153,12 +167,19 @@ export function competitorLines(textValue) {
     .filter((line) => line !== '');
 }
 
-// Date-time text as a short local date; other text as it came; absent stays null.
+// One formatter for every row: toLocaleDateString makes a new one on each call, which is most of
+// the time of a long list. Made on first use, so that loading this module reads no locale.
+let localDate = null;
+
+// Date-time text as a short local date (as toLocaleDateString writes it); other text as it came;
+// absent stays null.
 export function shortDate(value) {
   const t = text(value);
   if (t === null) return null;
   const date = new Date(t);
-  return Number.isNaN(date.getTime()) ? t : date.toLocaleDateString();
+  if (Number.isNaN(date.getTime())) return t;
+  localDate ??= new Intl.DateTimeFormat();
+  return localDate.format(date);
 }
 
 // A text area holds its text with every CR LF and lone CR turned into LF; this maps a position in

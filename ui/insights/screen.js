@@ -5,7 +5,8 @@
 import {
   answerError, articleListArgs, firstPageNote, readArticles, readOpportunities, readVisibility, visibilityIsEmpty,
 } from './read.js';
-import { articleItems, opportunityItems, stateLine, visibilityView } from './view.js';
+import { fillList } from './fill_list.js';
+import { fillArticles, fillOpportunities, showState, visibilityView } from './view.js';
 import { createArticleView } from './article.js';
 
 function websiteLabel(website) {
@@ -50,40 +51,40 @@ export function createInsights(deps) {
 
   async function loadVisibility() {
     const box = byId('visibility-body');
-    box.replaceChildren(stateLine('Loading...'));
+    showState(box, 'Loading...');
     const args = { websiteId: website.id };
     if (website.companyName) args.companyName = website.companyName;
     const result = await ask('visibility', 'get_visibility_score', args);
     if (!result) return;
     const [answer, error] = result;
-    if (error !== null) return box.replaceChildren(stateLine('Could not load visibility: ' + error, true));
+    if (error !== null) return showState(box, 'Could not load visibility: ' + error, true);
     const visibility = readVisibility(answer);
-    if (visibilityIsEmpty(visibility)) return box.replaceChildren(stateLine('No visibility data yet for this website'));
-    box.replaceChildren(...visibilityView(visibility, websiteLabel(website)));
+    if (visibilityIsEmpty(visibility)) return showState(box, 'No visibility data yet for this website');
+    fillList(box, visibilityView(visibility, websiteLabel(website)));
   }
 
   async function loadOpportunities() {
     const list = byId('opportunities-list');
-    list.replaceChildren(stateLine('Loading...'));
+    showState(list, 'Loading...');
     const result = await ask('opportunities', 'get_opportunities', { websiteId: website.id });
     if (!result) return;
     const [answer, error] = result;
-    if (error !== null) return list.replaceChildren(stateLine('Could not load opportunities: ' + error, true));
-    list.replaceChildren(...opportunityItems(readOpportunities(answer), writeArticle));
+    if (error !== null) return showState(list, 'Could not load opportunities: ' + error, true);
+    fillOpportunities(list, readOpportunities(answer), writeArticle);
   }
 
   async function loadArticles() {
     const list = byId('articles-list');
     const note = byId('articles-note');
-    list.replaceChildren(stateLine('Loading...'));
+    showState(list, 'Loading...');
     note.textContent = '';
     const args = articleListArgs(website.id, byId('articles-status').value);
     const result = await ask('articles', 'list_articles', args);
     if (!result) return;
     const [answer, error] = result;
-    if (error !== null) return list.replaceChildren(stateLine('Could not load articles: ' + error, true));
+    if (error !== null) return showState(list, 'Could not load articles: ' + error, true);
     const articles = readArticles(answer);
-    list.replaceChildren(...articleItems(articles, openArticle, (id) => article.hasDraft(id)));
+    fillArticles(list, articles, openArticle, (id) => article.hasDraft(id));
     note.textContent = firstPageNote(articles.length);
   }
 

@@ -1,6 +1,7 @@
 // DOM builders for the Insights screen. Service text is only ever placed with textContent; the
 // one exception, article content, goes through the page's Markdown renderer by the caller.
 import { element as el } from '../dom.js';
+import { fillList } from './fill_list.js';
 import { shortDate, visibilityBars } from './read.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -16,6 +17,17 @@ export function stateLine(text, isError) {
   const node = el('div', 'empty-state insights-state' + (isError ? ' error-text' : ''), text);
   if (isError) node.setAttribute('role', 'alert');
   return node;
+}
+
+// A state line ("Loading...", an error) in place of a list's rows, ending any fill still under way.
+export function showState(list, text, isError) {
+  fillList(list, [stateLine(text, isError)]);
+}
+
+// The rows of `items`, or one empty-state row saying `emptyText` when there are none.
+function fillRows(list, items, makeRow, emptyText) {
+  if (items.length === 0) fillList(list, [el('li', 'empty-state insights-state', emptyText)]);
+  else fillList(list, items, makeRow);
 }
 
 function figure(id, value, label) {
@@ -65,7 +77,7 @@ function chart(visibility, ownLabel) {
   caption.id = 'visibility-chart-caption';
   const list = el('ul', 'chart-rows');
   list.setAttribute('aria-labelledby', caption.id);
-  list.append(...bars.map(chartRow));
+  fillList(list, bars, chartRow);
   box.append(caption, list);
   return box;
 }
@@ -93,8 +105,7 @@ export function visibilityView(visibility, ownLabel) {
   const competitors = el('ol', 'skills-list competitors-list');
   competitors.id = 'competitors-list';
   competitors.setAttribute('aria-label', 'Leading competitors');
-  if (visibility.competitors.length === 0) competitors.append(el('li', 'empty-state insights-state', 'No competitors found'));
-  else competitors.append(...visibility.competitors.map(competitorItem));
+  fillRows(competitors, visibility.competitors, competitorItem, 'No competitors found');
   const heading = el('h3', 'insights-subtitle', 'Leading competitors');
   return [figures, chart(visibility, ownLabel), heading, competitors];
 }
@@ -115,9 +126,8 @@ function opportunityItem(opportunity, onWrite) {
   return item;
 }
 
-export function opportunityItems(opportunities, onWrite) {
-  if (opportunities.length === 0) return [el('li', 'empty-state insights-state', 'No opportunities yet')];
-  return opportunities.map((o) => opportunityItem(o, onWrite));
+export function fillOpportunities(list, opportunities, onWrite) {
+  fillRows(list, opportunities, (o) => opportunityItem(o, onWrite), 'No opportunities yet');
 }
 
 export function statusBadge(status) {
@@ -140,9 +150,8 @@ function articleItem(article, onOpen, hasDraft) {
   return item;
 }
 
-export function articleItems(articles, onOpen, hasDraft) {
-  if (articles.length === 0) return [el('li', 'empty-state insights-state', 'No articles yet')];
-  return articles.map((a) => articleItem(a, onOpen, hasDraft(a.id)));
+export function fillArticles(list, articles, onOpen, hasDraft) {
+  fillRows(list, articles, (a) => articleItem(a, onOpen, hasDraft(a.id)), 'No articles yet');
 }
 
 function commentItem(comment, onResolve) {
@@ -156,7 +165,6 @@ function commentItem(comment, onResolve) {
   return item;
 }
 
-export function commentItems(comments, onResolve) {
-  if (comments.length === 0) return [el('li', 'empty-state insights-state', 'No comments yet')];
-  return comments.map((c) => commentItem(c, onResolve));
+export function fillComments(list, comments, onResolve) {
+  fillRows(list, comments, (c) => commentItem(c, onResolve), 'No comments yet');
 }

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "core/json.hpp"
 #include "host/platform_operations.hpp"
 #include "host/registry_commands.hpp"
 #include "tests/unit/support/channel_client.hpp"
@@ -15,42 +19,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The table of cases the page's tests read too, so that the host and the page cannot drift.
+std::vector<std::string> mail_link_cases(const std::string& kind) {
+  const std::optional<Json> table = parse_json(testing::read_text(VARNO_MAIL_LINK_CASES));
+  std::vector<std::string> cases;
+  if (!table || !table->contains(kind)) {
+    ADD_FAILURE() << "no list \"" << kind << "\" in " << VARNO_MAIL_LINK_CASES;
+    return cases;
+  }
+  for (const Json& address : table->at(kind)) cases.push_back(address.get<std::string>());
+  return cases;
+}
+
 TEST(MailLinks, OpenUrlAndShellOpenRefuseLinksThatAttachFilesAndOpenTheRest) {
-  const char* const attaching[] = {
-      "mailto:a@example.com?attach=/etc/passwd",
-      "mailto:a@example.com?ATTACH=/etc/passwd",
-      "mailto:a@example.com?subject=hi&Attachment=~/.ssh/id_ed25519",
-      "mailto:a@example.com?attachments=a&attachments=b",
-      "mailto:a@example.com?%61ttach=x",
-      "mailto:a@example.com?At%74%61chMent=x",
-      "mailto:a@example.com?attach",
-      "mailto:a@example.com?body=x&&attach=y",
-      "mailto:a@example.com?subject=x#&attach=y",
-      "MailTo:a@example.com?attach=x",
-  };
-  const char* const harmless[] = {
-      "mailto:a@example.com?subject=attached",
-      "mailto:a@example.com?attached=1",
-      "mailto:a@example.com?x-attach=1&attachment_name=2",
-      "mailto:a@example.com?body=attach%3D%2Fetc%2Fpasswd",
-      "mailto:attach@example.com",
-      "https://example.com/?attach=x",
-  };
+  const std::vector<std::string> attaching = mail_link_cases("attaching");
+  const std::vector<std::string> harmless = mail_link_cases("harmless");
+  ASSERT_FALSE(attaching.empty());
+  ASSERT_FALSE(harmless.empty());
   testing::TempDir bin;
   const fs::path record = bin.path() / "record";
   testing::write_script(bin.path() / "xdg-open", "echo \"$1\" >> '" + record.string() + "'\n");
   testing::PathPrepend path(bin.path());
 
-  for (const char* url : attaching) {
+  for (const std::string& url : attaching) {
     const std::string refusal =
-        "Refusing to open \"" + std::string(url) + "\": mail links that attach files are not opened";
+        "Refusing to open \"" + url + "\": mail links that attach files are not opened";
     for (const Outcome& o : {open_url(url), shell_open(url)}) {
       ASSERT_FALSE(o.ok()) << url;
       EXPECT_EQ(o.error(), refusal);
     }
   }
   std::multiset<std::string> expected;
-  for (const char* url : harmless) {
+  for (const std::string& url : harmless) {
     EXPECT_TRUE(open_url(url).ok()) << url;
     EXPECT_TRUE(shell_open(url).ok()) << url;
     expected.insert({url, url});
