@@ -10,10 +10,6 @@
 namespace varno::testing {
 namespace {
 
-std::string json_string_of_size(std::size_t bytes) {
-  return '"' + std::string(bytes - 2, 'x') + '"';
-}
-
 struct AnswerCase {
   const char* name;
   const char* command;

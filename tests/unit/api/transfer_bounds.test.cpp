@@ -5,15 +5,12 @@
 
 #include "core/http_client.hpp"
 #include "tests/unit/api/service_fixture.hpp"
+#include "tests/unit/support/json_lists.hpp"
 
 namespace varno::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string json_string_of_size(std::size_t bytes) {
-  return '"' + std::string(bytes - 2, 'x') + '"';
-}
 
 struct BoundCase {
   const char* name;

@@ -115,12 +115,9 @@ const TrustCase kTrustCases[] = {
      true, true},
 };
 
-// Stands in for the terminal: records that a window was opened.
-constexpr const char* kTerminal = ": > \"${0%/*}/opened\"\n";
-
 TEST(CompanionTrust, RunsOnlyACompanionNoOtherUserCanHaveChanged) {
   TempDir bin;
-  testing::write_script(bin.path() / "x-terminal-emulator", kTerminal);
+  testing::install_marking_terminal(bin.path());
   testing::PathPrepend path(bin.path());
   for (const TrustCase& c : kTrustCases) {
     SCOPED_TRACE(c.what);

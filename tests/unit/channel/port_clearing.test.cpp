@@ -162,12 +162,9 @@ const Case kCases[] = {
      {"{copy}"}, "home", false, "copy"},
 };
 
-// Stands in for the terminal: records that a window was opened.
-constexpr const char* kTerminal = ": > \"${0%/*}/opened\"\n";
-
 TEST(PortClearing, KillsOnlyTheCompanionToolAndRefusesAPortStillTaken) {
   TempDir bin;
-  testing::write_script(bin.path() / "x-terminal-emulator", kTerminal);
+  testing::install_marking_terminal(bin.path());
   testing::PathPrepend path(bin.path());
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -229,7 +226,7 @@ TEST(PortClearing, RefusesAPortHeldByAListenerItCannotList) {
   // Without lsof on PATH no listener is listed, as for another user's: the companion
   // itself stays and the bind check still finds the port taken.
   TempDir bin;
-  testing::write_script(bin.path() / "x-terminal-emulator", kTerminal);
+  testing::install_marking_terminal(bin.path());
   testing::ScopedEnv path("PATH", bin.path().string());
   testing::TempHome home;
   const fs::path tool = home.path() / ".varno/bin/varno";

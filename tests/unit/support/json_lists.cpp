@@ -12,4 +12,8 @@ std::string json_list(std::size_t items, std::string_view item) {
   return text + "]";
 }
 
+std::string json_string_of_size(std::size_t bytes) {
+  return '"' + std::string(bytes - 2, 'x') + '"';
+}
+
 }  // namespace varno::testing

@@ -10,4 +10,7 @@ namespace varno::testing {
 // one value.
 std::string json_list(std::size_t items, std::string_view item);
 
+// A JSON string of exactly `bytes` bytes of text, quotes included.
+std::string json_string_of_size(std::size_t bytes);
+
 }  // namespace varno::testing

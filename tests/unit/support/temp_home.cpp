@@ -45,6 +45,10 @@ void write_script(const fs::path& path, const std::string& body) {
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
+void install_marking_terminal(const fs::path& bin) {
+  write_script(bin / "x-terminal-emulator", ": > \"${0%/*}/opened\"\n");
+}
+
 static std::string prepended_path(const fs::path& dir) {
   const char* old = std::getenv("PATH");
   return dir.string() + ":" + (old ? old : "/usr/bin:/bin");

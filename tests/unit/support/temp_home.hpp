@@ -46,6 +46,10 @@ class TempHome {
 // Writes an executable shell script at `path`.
 void write_script(const std::filesystem::path& path, const std::string& body);
 
+// Installs a stand-in `x-terminal-emulator` in `bin` that opens no window but records that
+// one was asked for, as the file `bin/opened`.
+void install_marking_terminal(const std::filesystem::path& bin);
+
 // Puts `dir` first on PATH while the object lives.
 class PathPrepend {
  public:
