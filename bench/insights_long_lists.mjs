@@ -1,6 +1,7 @@
 // Times long lists on the Insights screen in Chromium against the mock service: for 1,000, 10,000
 // and 100,000 opportunities and as many articles, from a press of Refresh until each list shows
-// its first screenful of rows, and until it holds every row, each to the next frame.
+// its first screenful of rows, and until it holds every row, each to the next frame; and the JS
+// heap a listed row takes.
 // Usage: node bench/insights_long_lists.mjs   (needs a build and tests/e2e's npm packages
 // installed; VARNO_BRIDGE names another varno-bridge, as for the browser tests)
 import { startSession, waitForScreen } from '../tests/e2e/app_session.mjs';
@@ -31,13 +32,17 @@ function timeRefresh(page, count) {
     for (const [name, id] of Object.entries(lists)) {
       const list = document.getElementById(id);
       let first = null;
+      let rows = 0; // rows come in pieces, each added to the list whole
       const screenful = () => {
         const row = list.querySelector('.skill-item');
-        if (!row || row.classList.contains('insights-state')) return Infinity;
+        if (!row) return Infinity;
         return Math.min(count, Math.ceil(window.innerHeight / row.getBoundingClientRect().height));
       };
-      const observer = new MutationObserver(() => {
-        const rows = list.childElementCount;
+      const observer = new MutationObserver((records) => {
+        for (const record of records) {
+          if (record.removedNodes.length > 0) rows = 0;
+          for (const piece of record.addedNodes) rows += piece.childElementCount;
+        }
         if (first === null && rows >= screenful()) {
           first = 0;
           requestAnimationFrame(() => { first = performance.now() - t0; });
@@ -55,12 +60,24 @@ function timeRefresh(page, count) {
   }), [LISTS, count]);
 }
 
+// The renderer's JS heap in use after a full garbage collection, and its DOM nodes, read
+// through the DevTools protocol.
+async function heapAndNodes(cdp) {
+  await cdp.send('HeapProfiler.collectGarbage');
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  const metric = (name) => metrics.find((m) => m.name === name).value;
+  return { heap: metric('JSHeapUsedSize'), nodes: metric('Nodes') };
+}
+
 const session = await startSession({ claude: true, apiKey: 'vrn_bench' });
 try {
   const { page, mock } = session;
   await waitForScreen(page, 'app');
   await page.locator('.nav-item[data-screen="insights"]').click();
   await page.locator('#visibility-score').waitFor();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const before = await heapAndNodes(cdp);
 
   for (const [count, runs] of SIZES) {
     const data = answers(count);
@@ -77,6 +94,11 @@ try {
       recordFigure({ name: `Insights: ${count} ${name}, first screenful`, value: first, unit: 'ms' });
       recordFigure({ name: `Insights: ${count} ${name}, complete`, value: complete, unit: 'ms' });
     }
+    // Both lists hold `count` rows now; against the screen as it first loaded (a few rows).
+    const after = await heapAndNodes(cdp);
+    const perRow = (after.heap - before.heap) / (2 * count);
+    console.log(`${count.toLocaleString('en')} of each: JS heap ${(after.heap / 2 ** 20).toFixed(1)} MiB (${perRow.toFixed(0)} bytes a listed row more than at first), ${after.nodes} DOM nodes`);
+    recordFigure({ name: `Insights: JS heap a listed row, ${count} of each`, value: perRow, unit: 'bytes' });
   }
 } finally {
   await session.close();

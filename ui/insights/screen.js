@@ -5,8 +5,7 @@
 import {
   answerError, articleListArgs, firstPageNote, readArticles, readOpportunities, readVisibility, visibilityIsEmpty,
 } from './read.js';
-import { fillList } from './fill_list.js';
-import { fillArticles, fillOpportunities, showState, visibilityView } from './view.js';
+import { fillArticles, fillOpportunities, showState, stateLine, visibilityView } from './view.js';
 import { createArticleView } from './article.js';
 
 function websiteLabel(website) {
@@ -51,16 +50,16 @@ export function createInsights(deps) {
 
   async function loadVisibility() {
     const box = byId('visibility-body');
-    showState(box, 'Loading...');
+    box.replaceChildren(stateLine('Loading...'));
     const args = { websiteId: website.id };
     if (website.companyName) args.companyName = website.companyName;
     const result = await ask('visibility', 'get_visibility_score', args);
     if (!result) return;
     const [answer, error] = result;
-    if (error !== null) return showState(box, 'Could not load visibility: ' + error, true);
+    if (error !== null) return box.replaceChildren(stateLine('Could not load visibility: ' + error, true));
     const visibility = readVisibility(answer);
-    if (visibilityIsEmpty(visibility)) return showState(box, 'No visibility data yet for this website');
-    fillList(box, visibilityView(visibility, websiteLabel(website)));
+    if (visibilityIsEmpty(visibility)) return box.replaceChildren(stateLine('No visibility data yet for this website'));
+    box.replaceChildren(...visibilityView(visibility, websiteLabel(website)));
   }
 
   async function loadOpportunities() {

@@ -19,14 +19,20 @@ export function stateLine(text, isError) {
   return node;
 }
 
-// A state line ("Loading...", an error) in place of a list's rows, ending any fill still under way.
+// A row of a list filled by fillList (which makes it a list item): a div, since fillList puts
+// rows in pieces of their own, where an li may not stand.
+const row = (className) => el('div', className);
+
+// A state line ("Loading...", an error) as a list's one row, ending any fill still under way.
 export function showState(list, text, isError) {
-  fillList(list, [stateLine(text, isError)]);
+  const item = row();
+  item.append(stateLine(text, isError));
+  fillList(list, [item]);
 }
 
 // The rows of `items`, or one empty-state row saying `emptyText` when there are none.
 function fillRows(list, items, makeRow, emptyText) {
-  if (items.length === 0) fillList(list, [el('li', 'empty-state insights-state', emptyText)]);
+  if (items.length === 0) showState(list, emptyText);
   else fillList(list, items, makeRow);
 }
 
@@ -50,7 +56,7 @@ function mentionsText(ours, total) {
 // One bar a row, drawn in SVG so that no style attribute is needed for its length; the numbers
 // beside each bar are the chart's text.
 function chartRow(bar) {
-  const row = el('li', 'chart-row' + (bar.own ? ' own' : ''));
+  const item = row('chart-row' + (bar.own ? ' own' : ''));
   const svg = document.createElementNS(SVG_NS, 'svg');
   svg.setAttribute('class', 'chart-bar');
   svg.setAttribute('viewBox', '0 0 100 10');
@@ -66,8 +72,8 @@ function chartRow(bar) {
   fill.setAttribute('width', String(bar.share));
   fill.setAttribute('height', '10');
   svg.append(track, fill);
-  row.append(el('span', 'chart-label', bar.label), svg, el('span', 'chart-value', `${bar.share}%`));
-  return row;
+  item.append(el('span', 'chart-label', bar.label), svg, el('span', 'chart-value', `${bar.share}%`));
+  return item;
 }
 
 function chart(visibility, ownLabel) {
@@ -75,7 +81,8 @@ function chart(visibility, ownLabel) {
   const bars = visibilityBars(visibility, ownLabel);
   const caption = el('figcaption', 'chart-caption', 'Share of all mentions');
   caption.id = 'visibility-chart-caption';
-  const list = el('ul', 'chart-rows');
+  const list = el('div', 'chart-rows');
+  list.setAttribute('role', 'list');
   list.setAttribute('aria-labelledby', caption.id);
   fillList(list, bars, chartRow);
   box.append(caption, list);
@@ -83,7 +90,7 @@ function chart(visibility, ownLabel) {
 }
 
 function competitorItem(competitor) {
-  const item = el('li', 'skill-item competitor-item');
+  const item = row('skill-item competitor-item');
   const body = el('div', 'skill-item-body');
   body.append(el('div', 'skill-item-name', competitor.company ?? 'Unnamed company'));
   const facts = [];
@@ -102,8 +109,9 @@ export function visibilityView(visibility, ownLabel) {
     figure('visibility-mentions', mentionsText(visibility.ourMentions, visibility.totalMentions), 'Our mentions'),
     figure('visibility-rank', rankText(visibility.ourRank, visibility.totalCompanies), 'Our rank'),
   );
-  const competitors = el('ol', 'skills-list competitors-list');
+  const competitors = el('div', 'skills-list competitors-list');
   competitors.id = 'competitors-list';
+  competitors.setAttribute('role', 'list');
   competitors.setAttribute('aria-label', 'Leading competitors');
   fillRows(competitors, visibility.competitors, competitorItem, 'No competitors found');
   const heading = el('h3', 'insights-subtitle', 'Leading competitors');
@@ -111,7 +119,7 @@ export function visibilityView(visibility, ownLabel) {
 }
 
 function opportunityItem(opportunity, onWrite) {
-  const item = el('li', 'skill-item opportunity-item');
+  const item = row('skill-item opportunity-item');
   const body = el('div', 'skill-item-body');
   body.append(el('div', 'skill-item-name', opportunity.text ?? 'Untitled opportunity'));
   const facts = [];
@@ -136,7 +144,7 @@ export function statusBadge(status) {
 }
 
 function articleItem(article, onOpen, hasDraft) {
-  const item = el('li', 'skill-item article-item');
+  const item = row('skill-item article-item');
   const body = el('div', 'skill-item-body');
   const open = button(article.title ?? 'Untitled article', () => onOpen(article), 'article-open');
   body.append(open);
@@ -155,7 +163,7 @@ export function fillArticles(list, articles, onOpen, hasDraft) {
 }
 
 function commentItem(comment, onResolve) {
-  const item = el('li', 'skill-item comment-item' + (comment.resolved ? ' resolved' : ''));
+  const item = row('skill-item comment-item' + (comment.resolved ? ' resolved' : ''));
   const body = el('div', 'skill-item-body');
   if (comment.selectedText) body.append(el('blockquote', 'comment-quote', comment.selectedText));
   body.append(el('div', 'skill-item-name', comment.comment ?? ''));
