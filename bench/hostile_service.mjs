@@ -4,7 +4,8 @@
 // (16 MiB bound) and for one with the default bound (64 MiB). The goal: no answer takes the
 // bridge past 512 MiB. The bridge runs under `ulimit -v` (CAP_MIB, default 4096) and each case
 // is given up after CASE_SECONDS (default 90), so a build without bounds cannot take the
-// machine down. Usage: node bench/hostile_service.mjs BUILD_DIR
+// machine down. Usage: node bench/hostile_service.mjs BUILD_DIR (ONLY=TEXT runs the cases whose
+// name contains TEXT)
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -102,5 +103,5 @@ async function run({ name, call, rule }) {
   recordFigure({ name: `hostile service, ${name}: time to answer`, value: seconds, unit: 's' });
 }
 
-for (const c of cases) await run(c);
+for (const c of cases.filter(({ name }) => name.includes(process.env.ONLY ?? ''))) await run(c);
 mock.kill();
