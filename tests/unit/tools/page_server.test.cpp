@@ -165,6 +165,12 @@ ProcessTimes process_times(pid_t pid) {
 // Connections past the descriptor limit wait in the listen queue, which keeps the listening
 // socket ready: a loop that tried again at once would never sleep and burn a core.
 TEST(PageServer, RestsWhileOutOfDescriptorsAndServesAgainOnceSomeAreFree) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The undefined-behaviour checks of this build test whether memory is readable through a
+  // pipe: in a process out of descriptors they cannot, report a false invalid vptr and end
+  // the bridge. The release and ThreadSanitizer builds run this test.
+  GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#endif
   constexpr std::size_t kLimit = 40;
   testing::TempHome home;
   testing::LineChild bridge({"/bin/sh", "-c",
