@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -47,7 +49,31 @@ int add_stream(posix_spawn_file_actions_t& actions, Stream stream, int target, i
   return 0;
 }
 
+std::vector<std::string>& withheld_names() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+bool is_withheld(const char* entry) {
+  for (const auto& name : withheld_names())
+    if (std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=')
+      return true;
+  return false;
+}
+
+// The environment a child starts with: ours, less the withheld variables. Pointers into
+// `environ`, valid while nothing changes the environment.
+std::vector<char*> child_environment() {
+  std::vector<char*> entries;
+  for (char** entry = environ; *entry; ++entry)
+    if (!is_withheld(*entry)) entries.push_back(*entry);
+  entries.push_back(nullptr);
+  return entries;
+}
+
 }  // namespace
+
+void withhold_from_children(std::string name) { withheld_names().push_back(std::move(name)); }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options)
     : stop_signal_(options.stop_signal) {
@@ -84,7 +110,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
   // in it) must not hold our sockets or pipes open, whoever opened them without
   // close-on-exec.
   if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  if (rc == 0) rc = posix_spawnp(&pid_, args[0], &actions, &attr, args.data(), environ);
+  std::vector<char*> environment = child_environment();
+  if (rc == 0)
+    rc = posix_spawnp(&pid_, args[0], &actions, &attr, args.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   for (int fd : child_ends) ::close(fd);

@@ -32,8 +32,13 @@ struct ChildOptions {
   int stop_signal = SIGKILL;
 };
 
+// Keeps the variable `name` out of the environment of every child started from now on: for
+// settings the process makes for itself (a library's switch) that programs it starts must not
+// inherit. Call at start-up, before any child is started.
+void withhold_from_children(std::string name);
+
 // One child process: argv[0] (looked up on PATH unless it holds a slash) with the given
-// arguments, no shell, the process's environment, and no descriptor of ours but the
+// arguments, no shell, the process's environment (less what is withheld), and no descriptor of ours but the
 // standard streams asked for. Unless detached it is stopped (see ChildOptions) and reaped
 // when the object goes, so no child outlives its owner by accident and no zombie is left.
 class ChildProcess {

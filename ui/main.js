@@ -9,9 +9,10 @@ import { invoke, openUrl } from './host.js';
 import { createAddWebsite } from './insights/add_website.js';
 import { createInsights } from './insights/screen.js';
 import { renderMarkdown } from './markdown.js';
+import { rememberScreen, screenToRestore } from './last_screen.js';
 import { init, websiteAdded } from './setup.js';
-import { onScreenShown, toast } from './shell.js';
-import { onWebsiteChanged, switchWebsite } from './website.js';
+import { onNavigate, onScreenShown, toast } from './shell.js';
+import { chosenWebsiteId, onWebsiteChanged, switchWebsite } from './website.js';
 
 const session = new ChatSession();
 const deepLinks = new DeepLinks(session);
@@ -21,10 +22,16 @@ const insights = createInsights({
   openLink: (link) => deepLinks.handle(link),
 });
 const addWebsite = createAddWebsite({ invoke, errorText, toast, websiteAdded });
-const app = { session, deepLinks, insights, addWebsite };
+const CONTENT_SCREENS = ['chat', 'insights', 'settings', 'help'];
+const app = {
+  session, deepLinks, insights, addWebsite,
+  // Where a page reloaded after its renderer died returns to, once the app is entered.
+  restore: screenToRestore(location.search, CONTENT_SCREENS),
+};
 // Exported for the browser tests, which drop its socket as a lost connection would.
 export { session };
 
+onNavigate((screen) => rememberScreen(screen, chosenWebsiteId()));
 onScreenShown('chat', () => session.startIfNeeded());
 onScreenShown('insights', () => insights.show());
 onWebsiteChanged((website) => insights.setWebsite(website));

@@ -1,12 +1,12 @@
 // Start-up and the screens before the app: the setup check, the sign-in (device code or a pasted
 // key), the onboarding screen for an account without a website, entering the app and signing out.
-// `app` is { session, deepLinks }, the chat session and deep-link queue that main.js made.
+// `app` is what main.js made: the chat session, the deep-link queue, and the screen to restore.
 import { byId, errorText, sleep, textOf } from './dom.js';
 import { invoke, openServicePath, openUrl, serviceHost, serviceOrigin } from './host.js';
 import { mailLinkAttachesFiles, mailLinkRefusal } from './mail_links.js';
 import { loadSettings } from './settings.js';
-import { flagField, hideLoading, setStatus, showLoading, showScreen, toast } from './shell.js';
-import { forgetWebsite, loadWebsites, rememberWebsite } from './website.js';
+import { flagField, hideLoading, navigate, setStatus, showLoading, showScreen, toast } from './shell.js';
+import { forgetWebsite, loadWebsites, rememberWebsite, selectWebsite } from './website.js';
 
 const CLAUDE_DOWNLOAD_URL = 'https://docs.anthropic.com/en/docs/claude-code/setup';
 const SIGNIN_POLL_LIMIT = 150;
@@ -195,8 +195,18 @@ export async function enterApp(app) {
     showScreen('onboarding-screen');
   } else {
     app.session.startIfNeeded();
+    returnToRestoredScreen(app);
   }
   app.deepLinks.drainPending();
+}
+
+// After a reload that followed a renderer crash: the website and screen shown before it.
+function returnToRestoredScreen(app) {
+  const restore = app.restore;
+  app.restore = null;
+  if (!restore) return;
+  if (restore.websiteId) selectWebsite(restore.websiteId);
+  navigate(restore.screen);
 }
 
 // The account has a website now: from the onboarding screen into the app.

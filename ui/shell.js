@@ -10,6 +10,13 @@ export function onScreenShown(screen, run) {
   shownHooks.set(screen, run);
 }
 
+// What runs on every move between content screens, with the screen's name.
+const navigateListeners = [];
+
+export function onNavigate(run) {
+  navigateListeners.push(run);
+}
+
 export function showScreen(id) {
   for (const screen of document.querySelectorAll('.screen')) {
     screen.style.display = 'none';
@@ -32,6 +39,7 @@ export function navigate(screen) {
     item.classList.add('active');
     item.setAttribute('aria-current', 'page');
   }
+  for (const run of navigateListeners) run(screen);
   const shown = shownHooks.get(screen);
   if (shown) shown();
 }

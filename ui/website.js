@@ -47,6 +47,10 @@ export async function loadWebsites() {
   }
 }
 
+export function chosenWebsiteId() {
+  return currentWebsiteId;
+}
+
 export function switchWebsite(id) {
   if (!id) return;
   currentWebsiteId = id;

@@ -44,6 +44,7 @@ GtkWindowShell::GtkWindowShell(const AppConfig& config)
 }
 
 GtkWindowShell::~GtkWindowShell() {
+  renderer_recovery_.reset();
   navigation_policy_.reset();
   bridge_messages_.reset();
   window_destroyed_.reset();
@@ -64,6 +65,8 @@ void GtkWindowShell::install(Hooks hooks) {
 int GtkWindowShell::run(int argc, char** argv) {
   // Before registering: GtkApplication's start-up would end the process on its own when
   // there is no display.
+  // Before anything starts WebKit, which reads its switches once.
+  rendering_ = prepare_rendering();
   int gtk_argc = 1;
   char** gtk_argv = argv;
   if (!gtk_init_check(&gtk_argc, &gtk_argv)) {
@@ -125,7 +128,9 @@ void GtkWindowShell::create_main_window() {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                             "user-content-manager", content, nullptr));
   g_object_unref(content);
+  apply_rendering(view, rendering_);
   navigation_policy_ = install_navigation_policy(view, &open_outside_);
+  renderer_recovery_ = install_renderer_recovery(view, &recovery_);
   install_context_menu_filter(view);
   follow_color_scheme(view);
 

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "host/shell/gtk/navigation_policy.hpp"
+#include "host/shell/gtk/renderer_recovery.hpp"
+#include "host/shell/gtk/rendering.hpp"
 #include "host/shell/gtk/script_bridge.hpp"
 #include "host/shell/gtk/signal_connection.hpp"
 #include "host/shell/gtk/window_lease.hpp"
@@ -41,6 +43,8 @@ class GtkWindowShell final : public WindowShell {
   // Null before start-up and after the window is closed; late work holds leases of it.
   std::shared_ptr<MainWindow> main_ = std::make_shared<MainWindow>();
   bool started_ = false;
+  Rendering rendering_ = Rendering::Software;
+  RendererRecovery recovery_{main_, {}};
   ScriptBridge bridge_;
   OpenOutside open_outside_;
   GtkApplication* app_ = nullptr;
@@ -51,6 +55,7 @@ class GtkWindowShell final : public WindowShell {
   std::unique_ptr<SignalConnection> window_destroyed_;
   std::unique_ptr<SignalConnection> bridge_messages_;
   std::unique_ptr<SignalConnection> navigation_policy_;
+  std::unique_ptr<SignalConnection> renderer_recovery_;
 };
 
 }  // namespace varno::gtk

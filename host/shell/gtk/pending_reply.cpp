@@ -13,6 +13,7 @@ struct PendingReply::Owed {
   WebKitScriptMessageReply* reply;
   JSCContext* js;
   WindowLease lease;
+  unsigned page;
 
   ~Owed() {
     webkit_script_message_reply_unref(reply);
@@ -20,7 +21,7 @@ struct PendingReply::Owed {
   }
 
   void deliver(const std::string& text) {
-    if (!lease->view) return;
+    if (!lease->view || lease->page != page) return;
     JSCValue* value = jsc_value_new_string(js, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
@@ -29,7 +30,7 @@ struct PendingReply::Owed {
 
 PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* js, WindowLease lease)
     : owed_(new Owed{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js)),
-                     std::move(lease)}) {}
+                     lease, lease->page}) {}
 
 PendingReply::~PendingReply() {
   if (owed_.load()) answer(Outcome::failure("host closed"));

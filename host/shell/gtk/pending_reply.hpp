@@ -12,7 +12,8 @@ namespace varno::gtk {
 // The answer owed to one bridge message. Move-only; answers at most once, from any
 // thread; dropped unanswered, it answers "host closed", so the page's promise never
 // hangs. The answer reaches WebKit on the main thread and only while the lease still
-// holds the view; otherwise the message is released unanswered (its page is gone).
+// holds the view and the page that asked; otherwise the message is released unanswered
+// (its page is gone).
 class PendingReply {
  public:
   // Takes references of its own on `reply` and `js`.

@@ -14,6 +14,9 @@ namespace varno::gtk {
 struct MainWindow {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  // Which page the view shows: counts up each time its web process dies, so an answer owed
+  // to a page that died is dropped rather than handed to the page loaded after it.
+  unsigned page = 0;
 };
 
 using WindowLease = std::shared_ptr<const MainWindow>;

@@ -110,6 +110,19 @@ TEST(ChildProcess, StartsProgramsWithTheDefaultActionOfSigxfsz) {
   EXPECT_EQ(ignored & (1ull << (SIGXFSZ - 1)), 0u) << std::hex << ignored;
 }
 
+// A switch the host sets for a library of its own (the renderer's) must not reach the
+// programs it starts; a variable whose name only begins the same is not withheld.
+TEST(ChildProcess, StartsProgramsWithoutWithheldVariables) {
+  testing::ScopedEnv withheld("VARNO_TEST_WITHHELD", "1");
+  testing::ScopedEnv longer("VARNO_TEST_WITHHELD_NOT", "2");
+  withhold_from_children("VARNO_TEST_WITHHELD");
+  ProgramOutput env = run_for_output({"env"});
+  ASSERT_EQ(env.exit_status, 0);
+  EXPECT_EQ(env.out.find("VARNO_TEST_WITHHELD=1"), std::string::npos) << env.out;
+  EXPECT_NE(env.out.find("VARNO_TEST_WITHHELD_NOT=2\n"), std::string::npos) << env.out;
+  EXPECT_NE(env.out.find("PATH="), std::string::npos) << env.out;
+}
+
 struct RunCase {
   const char* label;
   std::vector<std::string> argv;
