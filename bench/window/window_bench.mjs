@@ -163,8 +163,8 @@ const replyShapes = `{
 }`;
 
 // Through the page's own modules: opens the chat, puts TURNS turns in the conversation (a
-// message and the claude stub's reply each, as the page shows them; the list is not scrolled
-// during the fill, so that the fill itself costs no layout per bubble), reports "filled", and
+// message and the claude stub's reply each, as the page shows them; the list is neither measured
+// nor scrolled during the fill, so that the fill itself costs no layout per bubble), reports "filled", and
 // after a pause for the memory reading times a key press in the composer to the next frame,
 // messages through the companion until their reply is shown, and showing the Chat screen
 // again; with SHAPES, then each long reply until shown, and until shown whole (a fold's
@@ -187,12 +187,14 @@ const chatScript = (turns, shapes) =>
     step('filling');
     const reply = ${JSON.stringify(CLAUDE_REPLY)};
     Object.defineProperty(list, 'scrollTop', { configurable: true, get: () => 0, set: () => {} });
+    Object.defineProperty(list, 'scrollHeight', { configurable: true, get: () => 0 });
     for (let i = 0; i < ${turns}; i++) {
       view.appendChatBubble('Message ' + i + ': how visible is Acme this week?', 'user');
       view.appendChatBubble(reply, 'assistant');
       if (i % 200 === 199) await pause(0);
     }
     delete list.scrollTop;
+    delete list.scrollHeight;
     list.scrollTop = list.scrollHeight;
     await nextFrame();
     ${report('filled')};
