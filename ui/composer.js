@@ -107,9 +107,17 @@ function pickShownCmd(index) {
 
 // The input is as high as its text, between the min-height and max-height of its style. Called
 // after every change of the value: on `input` events, and where the page sets the value itself.
+// The text is measured in the input's hidden twin, and the input's height set only when it
+// changes, so that a key press lays out the conversation around the input only when the number
+// of lines changes. A hidden input (no width) keeps its height.
 function fitInputHeight(input) {
-  input.style.height = 'auto';
-  input.style.height = input.scrollHeight + 'px';
+  const width = input.clientWidth;
+  if (!width) return;
+  const mirror = byId('chat-input-mirror');
+  mirror.style.width = width + 'px';
+  mirror.value = input.value;
+  const height = mirror.scrollHeight + 'px';
+  if (input.style.height !== height) input.style.height = height;
 }
 
 function handleChatKey(event, session) {

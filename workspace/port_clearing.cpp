@@ -149,6 +149,8 @@ void kill_tool_listeners(std::uint16_t port, const fs::path& tool,
                          std::chrono::milliseconds wait) {
   // The process is pinned by its descriptor before it is looked at, so a listener that
   // ends and whose id is reused meanwhile cannot get a stranger killed.
+  // Binding is far cheaper than lsof, and a free port has no listener to end.
+  if (loopback_port_free(port)) return;
   std::vector<Pidfd> killed;
   for (pid_t pid : port_listeners(port)) {
     Pidfd process(pid);

@@ -18,7 +18,8 @@ namespace varno {
 bool process_runs(pid_t pid, const std::filesystem::path& program);
 
 // SIGKILLs every process listening on the TCP port (as lsof lists them) that runs
-// `tool`, and waits up to `wait` for them to end. Any other listener is left alone.
+// `tool`, and waits up to `wait` for them to end. Any other listener is left alone. A port
+// that loopback_port_free finds free is left at once, without running lsof.
 void kill_tool_listeners(std::uint16_t port, const std::filesystem::path& tool,
                          std::chrono::milliseconds wait);
 

@@ -1,14 +1,15 @@
 // Start-up time and memory of the application against a minimal WebKitGTK window that loads
-// the same page the same way, run alternately; memory again after 200 chat messages through
-// the companion stand-in; then the bridge's round trip against a raw WebKit script-message
-// round trip in the reference program.
-//   bench/window/run build/release
+// the same page the same way, run alternately; the chat at 200, 2,000 and 10,000 turns (memory,
+// a key press in the composer, a message's round trip through the companion stand-in, showing
+// the Chat screen again) and long replies of several shapes; then the bridge's round trip
+// against a raw WebKit script-message round trip in the reference program.
+//   bench/window/run build/release      (SMALL=1: small sizes; TURNS=200,2000: other turn counts)
 import { spawn } from 'node:child_process';
 import { chmodSync, mkdirSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 
-import { launch, makeHome, sleep, startReporter, stop } from '../../tests/window/app.mjs';
+import { launch, makeHome, sleep, startReporter, stop, waitFor } from '../../tests/window/app.mjs';
 import { median, percentile, recordFigure } from '../figures.mjs';
 
 const build = process.argv[2];
@@ -16,9 +17,16 @@ const programs = {
   varno: path.join(build, 'host/varno'),
   reference: path.join(build, 'bench/window/reference_window'),
 };
-const runs = Number(process.env.RUNS || 5);
-const roundTrips = 10000;
-const chatMessages = 200;
+// SMALL=1 is the short run the test command makes, so that a benchmark that breaks fails it;
+// its figures mean little.
+const small = process.env.SMALL === '1';
+const runs = Number(process.env.RUNS || (small ? 1 : 5));
+const roundTrips = small ? 500 : 10000;
+const chatTurns = process.env.TURNS ? process.env.TURNS.split(',').map(Number) : small ? [20] : [200, 2000, 10000];
+const replyBytes = small ? 300 * 1024 : 1024 * 1024;
+const samples = small ? 3 : 15;
+// What the claude stub answers every message with.
+const CLAUDE_REPLY = 'Cited **12 times** this week; see [the report](https://example.com/r).';
 
 function processTree(root) {
   const children = new Map();
@@ -69,6 +77,8 @@ async function startMockService() {
   const child = spawn(path.join(build, 'tools/mock-service/mock-service'), ['--port', '0'], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
+  // Also when the benchmark fails half-way.
+  process.on('exit', () => child.kill());
   const line = await new Promise((resolve) => createInterface({ input: child.stdout }).once('line', resolve));
   return { url: JSON.parse(line).url, close: () => child.kill() };
 }
@@ -83,7 +93,7 @@ function chatReadyHome() {
   writeFileSync(path.join(home, '.varno/config'), 'api_key = "vrn_bench_key"\n');
   symlinkSync(path.join(build, 'tools/companion/varno-companion'), path.join(home, '.varno/bin/varno'));
   const stubs = {
-    claude: '#!/bin/sh\necho "Cited **12 times** this week; see [the report](https://example.com/r)."\n',
+    claude: `#!/bin/sh\ncat <<'REPLY'\n${CLAUDE_REPLY}\nREPLY\n`,
     'x-terminal-emulator': '#!/bin/sh\necho $$ >> "$HOME/terminal-groups"\nshift\nexec "$@" </dev/null >>"$HOME/terminal.log" 2>&1\n',
   };
   for (const [name, body] of Object.entries(stubs)) {
@@ -119,26 +129,18 @@ const parsed = '{ parsed: performance.timing.domContentLoadedEventStart }';
 const referenceScript = `${report('loaded', parsed)};`;
 
 // The application has entered the main app once the app screen shows without its loading
-// overlay (or onboarding shows, when the account has no websites). With CHAT set, it then
-// starts the chat and sends that many messages, one after the other's reply.
-const varnoScript = (chat) => `(() => {
+// overlay (or onboarding shows, when the account has no websites).
+const enteredScript = (afterEntry) => `(() => {
   const shown = (id) => !document.getElementById(id).classList.contains('hidden');
   const entered = () => (shown('app') && !shown('loading-overlay')) || shown('onboarding-screen');
-  const until = (done) => new Promise((resolve) => {
-    const check = () => (done() ? resolve() : setTimeout(check, 1));
-    check();
-  });
+  const step = (name) => ${report('step', '{ name }')};
   const afterEntry = async () => {
-    ${report('loaded', parsed)};
-    if (!${chat}) return;
-    await startChannelIfNeeded();
-    await until(() => chatIsOpen());
-    for (let i = 0; i < ${chat}; i++) {
-      const replies = document.querySelectorAll('#chat-messages .message.claude').length;
-      sendChat('Message ' + i + ': how visible is Acme this week?');
-      await until(() => !chatBusy && document.querySelectorAll('#chat-messages .message.claude').length > replies);
+    try {
+      ${report('loaded', parsed)};
+      ${afterEntry}
+    } catch (error) {
+      ${report('failed', '{ error: String((error && error.stack) || error) }')};
     }
-    ${report('chatted')};
   };
   if (entered()) return afterEntry();
   const observer = new MutationObserver(() => {
@@ -149,26 +151,183 @@ const varnoScript = (chat) => `(() => {
   observer.observe(document.body, { attributes: true, subtree: true, attributeFilter: ['class', 'style'] });
 })();`;
 
-async function startOnce(name, chat = 0) {
+// Replies of REPLY_BYTES shaped to be slow to lay out: a code block holding table and heading
+// lines, one long line, and many short lines.
+const replyShapes = `{
+  'code with tables and headings': () => {
+    const block = '## Section\\n| Engine | Citations |\\n|---|---|\\n| Alpha | 5 |\\nconst score = 0.82;\\n';
+    return '\`\`\`\\n' + block.repeat(Math.ceil(${replyBytes} / block.length)) + '\`\`\`';
+  },
+  'one long line': () => 'visibility of acme '.repeat(Math.ceil(${replyBytes} / 19)),
+  'short lines': () => 'line 1234\\n'.repeat(Math.ceil(${replyBytes} / 10)),
+}`;
+
+// Through the page's own modules: opens the chat, puts TURNS turns in the conversation (a
+// message and the claude stub's reply each, as the page shows them; the list is neither measured
+// nor scrolled during the fill, so that the fill itself costs no layout per bubble), reports "filled", and
+// after a pause for the memory reading times a key press in the composer to the next frame,
+// messages through the companion until their reply is shown, and showing the Chat screen
+// again; with SHAPES, then each long reply until shown, and until shown whole (a fold's
+// button pressed), one "shape" report each.
+const chatScript = (turns, shapes) =>
+  enteredScript(`
+    const module = (name) => import(new URL(name, location.href).href);
+    const { session } = await module('main.js');
+    const view = await module('chat/view.js');
+    const shell = await module('shell.js');
+    const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const median = (values) => values.sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
+    const list = document.getElementById('chat-messages');
+    const input = document.getElementById('chat-input');
+
+    shell.navigate('chat');
+    step('chat opening');
+    while (!session.isOpen()) await pause(10);
+    step('filling');
+    const reply = ${JSON.stringify(CLAUDE_REPLY)};
+    Object.defineProperty(list, 'scrollTop', { configurable: true, get: () => 0, set: () => {} });
+    Object.defineProperty(list, 'scrollHeight', { configurable: true, get: () => 0 });
+    for (let i = 0; i < ${turns}; i++) {
+      view.appendChatBubble('Message ' + i + ': how visible is Acme this week?', 'user');
+      view.appendChatBubble(reply, 'assistant');
+      if (i % 200 === 199) await pause(0);
+    }
+    delete list.scrollTop;
+    delete list.scrollHeight;
+    list.scrollTop = list.scrollHeight;
+    await nextFrame();
+    ${report('filled')};
+    await pause(3000);
+
+    step('typing');
+    input.focus();
+    const keys = [];
+    for (let i = 0; i < ${samples}; i++) {
+      const t0 = performance.now();
+      input.value += i % 6 === 5 ? ' ' : 'a';
+      input.dispatchEvent(new Event('input'));
+      await nextFrame();
+      keys.push(performance.now() - t0);
+    }
+    input.value = '';
+    input.dispatchEvent(new Event('input'));
+
+    const replied = () => new Promise((resolve) => {
+      const observer = new MutationObserver((records) => {
+        if (!records.some((r) => [...r.addedNodes].some((node) => node.classList?.contains('claude')))) return;
+        observer.disconnect();
+        resolve();
+      });
+      observer.observe(list, { childList: true });
+    });
+    step('messages');
+    const trips = [];
+    for (let i = 0; i < ${Math.min(samples, 5)}; i++) {
+      const shown = replied();
+      const t0 = performance.now();
+      session.send('Round trip ' + i + ': how visible is Acme this week?');
+      await shown;
+      await nextFrame();
+      trips.push(performance.now() - t0);
+      while (session.busy) await pause(1);
+    }
+
+    step('showing Chat again');
+    const shows = [];
+    for (let i = 0; i < 3; i++) {
+      shell.navigate('settings');
+      await nextFrame();
+      const t0 = performance.now();
+      shell.navigate('chat');
+      await nextFrame();
+      shows.push(performance.now() - t0);
+    }
+    ${report('timed', '{ key: median(keys), trip: median(trips), show: median(shows) }')};
+
+    if (!${shapes}) return;
+    for (const [shape, make] of Object.entries(${replyShapes})) {
+      step(shape);
+      const text = make();
+      let t0 = performance.now();
+      view.appendChatBubble(text, 'assistant');
+      await nextFrame();
+      const shown = performance.now() - t0;
+      const unfold = list.lastElementChild.querySelector('.show-whole-reply');
+      let whole = shown;
+      if (unfold) {
+        t0 = performance.now();
+        unfold.click();
+        await nextFrame();
+        whole = performance.now() - t0;
+      }
+      ${report('shape', '{ shape, folded: Boolean(unfold), shown, whole }')};
+    }
+    ${report('shapes done')};
+  `);
+
+const startScript = enteredScript('');
+
+// The first report of `kind`. A failure the page script reports ends the wait with its error,
+// and a wait that times out names the last step the script reached.
+async function pageReport(kind, timeoutMs) {
+  const found = await waitFor(
+    `a "${kind}" report`,
+    async () => reporter.reports.find((r) => r.kind === kind || r.kind === 'failed'),
+    timeoutMs,
+  ).catch((error) => {
+    const steps = reporter.reports.filter((r) => r.kind === 'step');
+    throw new Error(`${error.message}; the page script's last step: ${steps.at(-1)?.name ?? 'none'}`);
+  });
+  if (found.kind === 'failed') throw new Error(`the page script failed: ${found.error}`);
+  return found;
+}
+
+async function startOnce(name) {
   reporter.reports.length = 0;
   const { home, env } = chatReadyHome();
   const started = performance.timeOrigin + performance.now();
   const app = launch({
     home,
     env: { ...env, VARNO_SERVICE_ORIGIN: mock.url },
-    pageScript: name === 'varno' ? varnoScript(chat) : referenceScript,
+    pageScript: name === 'varno' ? startScript : referenceScript,
     program: programs[name],
   });
   try {
-    const loaded = await reporter.next('loaded', 60000);
+    const loaded = await pageReport('loaded', 60000);
     await sleep(2000);
-    const result = { ms: loaded.at - started, parsedMs: loaded.parsed - started, loaded: treeMemory(app.child.pid) };
-    if (chat) {
-      await reporter.next('chatted', 600000);
-      await sleep(2000);
-      result.chatted = treeMemory(app.child.pid);
+    return { ms: loaded.at - started, parsedMs: loaded.parsed - started, loaded: treeMemory(app.child.pid) };
+  } finally {
+    await stop(app);
+    endSessions(home);
+  }
+}
+
+// Long replies not all shown within this end their run; the rest read "not shown within".
+const shapeLimitMs = small ? 60000 : 180000;
+
+async function chatOnce(turns, shapes) {
+  reporter.reports.length = 0;
+  const { home, env } = chatReadyHome();
+  const app = launch({
+    home,
+    env: { ...env, VARNO_SERVICE_ORIGIN: mock.url },
+    pageScript: chatScript(turns, shapes),
+    program: programs.varno,
+  });
+  try {
+    await pageReport('filled', small ? 120000 : 900000);
+    await sleep(2000);
+    const memory = treeMemory(app.child.pid);
+    const timed = await pageReport('timed', small ? 120000 : 900000);
+    // Long replies that are not all shown in time end the run; those shown keep their figures.
+    if (shapes) {
+      await pageReport('shapes done', shapeLimitMs).catch((error) => {
+        if (error.message.startsWith('the page script failed')) throw error;
+      });
     }
-    return result;
+    const shapeTimes = reporter.reports.filter((r) => r.kind === 'shape');
+    return { turns, memory, ...timed, shapeTimes };
   } finally {
     await stop(app);
     endSessions(home);
@@ -179,7 +338,8 @@ const results = { varno: [], reference: [] };
 for (let i = 0; i < runs; i++) {
   for (const name of ['varno', 'reference']) results[name].push(await startOnce(name));
 }
-const chatted = (await startOnce('varno', chatMessages)).chatted;
+const chats = [];
+for (const [i, turns] of chatTurns.entries()) chats.push(await chatOnce(turns, i === 0));
 
 const figure = (name, value) => ({ name, value });
 const medians = {};
@@ -197,10 +357,53 @@ for (const name of ['varno', 'reference']) {
       `PSS ${medians[name].pss.toFixed(1)} MiB (PSS runs: ${pss.map((v) => v.toFixed(1)).join(', ')})`,
   );
 }
-console.log(`  varno after ${chatMessages} chat messages: RSS ${chatted.rss.toFixed(1)} MiB, PSS ${chatted.pss.toFixed(1)} MiB`);
 console.log(`  PSS by program (MiB), varno after load: ${programShares(results.varno[0].loaded)}`);
-console.log(`                        varno after ${chatMessages} messages: ${programShares(chatted)}`);
 console.log(`                        reference after load: ${programShares(results.reference[0].loaded)}`);
+
+console.log(`chat, by turns in the conversation (medians of ${samples} key presses, ${Math.min(samples, 5)} messages, 3 shows):`);
+for (const chat of chats) {
+  console.log(
+    `  ${String(chat.turns).padStart(6)} turns: PSS ${chat.memory.pss.toFixed(1)} MiB, RSS ${chat.memory.rss.toFixed(1)} MiB; ` +
+      `key press -> next frame ${chat.key.toFixed(1)} ms; message round trip ${chat.trip.toFixed(0)} ms; ` +
+      `showing Chat again ${chat.show.toFixed(1)} ms`,
+  );
+  console.log(`         PSS by program (MiB): ${programShares(chat.memory)}`);
+}
+const shapeRun = chats[0];
+console.log(`long replies of ${(replyBytes / 1024).toFixed(0)} KiB, shown -> next frame:`);
+for (const shape of ['code with tables and headings', 'one long line', 'short lines']) {
+  const timed = shapeRun.shapeTimes.find((t) => t.shape === shape);
+  if (!timed) {
+    console.log(`  ${shape.padEnd(30)} not shown within ${shapeLimitMs / 1000} s (the run was ended)`);
+    continue;
+  }
+  const whole = timed.folded ? `, whole after its button ${timed.whole.toFixed(0)} ms` : ' (not folded)';
+  console.log(`  ${shape.padEnd(30)} ${timed.shown.toFixed(0)} ms${whole}`);
+  recordFigure({ name: `long reply (${shape}), shown`, value: timed.shown, unit: 'ms', goal: { value: 250 } });
+  recordFigure({ name: `long reply (${shape}), shown whole`, value: timed.whole, unit: 'ms', goal: { value: 2000 } });
+}
+if (shapeRun.shapeTimes.length < 3) throw new Error('a long reply was not shown in time');
+
+const fewest = chats[0];
+for (const chat of chats) {
+  recordFigure({
+    name: `memory, PSS with ${chat.turns} turns`,
+    value: chat.memory.pss,
+    unit: 'MiB',
+    reference: figure(`PSS with ${fewest.turns} turns`, fewest.memory.pss),
+    goal: { ratio: 1.3 },
+  });
+  for (const [label, key] of [['key press -> next frame', 'key'], ['message round trip', 'trip']]) {
+    recordFigure({
+      name: `chat ${label}, ${chat.turns} turns`,
+      value: chat[key],
+      unit: 'ms',
+      reference: figure(`${fewest.turns} turns`, fewest[key]),
+      goal: { ratio: 1.2 },
+    });
+  }
+  recordFigure({ name: `showing Chat again, ${chat.turns} turns`, value: chat.show, unit: 'ms', goal: { value: 100 } });
+}
 
 const ref = medians.reference;
 recordFigure({
@@ -223,8 +426,6 @@ recordFigure({ name: 'start-up, page parsed -> main app', value: medians.varno.m
 for (const [label, value, kind] of [
   ['PSS after load', medians.varno.pss, 'pss'],
   ['RSS after load', medians.varno.rss, 'rss'],
-  [`PSS after ${chatMessages} messages`, chatted.pss, 'pss'],
-  [`RSS after ${chatMessages} messages`, chatted.rss, 'rss'],
 ]) {
   recordFigure({
     name: `memory, ${label}`,

@@ -57,7 +57,9 @@ class FakeElement {
   insertBefore(node, ref) {
     node.remove();
     node.parentNode = this;
-    this.children.splice(this.children.indexOf(ref), 0, node);
+    // As in a document, no reference node appends.
+    if (ref) this.children.splice(this.children.indexOf(ref), 0, node);
+    else this.children.push(node);
   }
   remove() {
     if (!this.parentNode) return;
@@ -110,6 +112,7 @@ const CHAT_TREE = [
   ['cmd-dropdown', 'div', 'composer-inner', []],
   ['cmd-dropdown-items', 'div', 'cmd-dropdown', []],
   ['chat-input', 'textarea', 'composer-inner', []],
+  ['chat-input-mirror', 'textarea', 'composer-inner', []],
   ['btn-send', 'button', 'composer-inner', []],
   ['website-select', 'select', 'body', []],
   ['toast', 'div', 'body', ['hidden']],

@@ -3,10 +3,15 @@
 import { byId, element, textOf } from '../dom.js';
 import { renderMarkdown } from '../markdown.js';
 import { setStatus } from '../shell.js';
+import { Conversation } from './conversation.js';
+import { foldedStart, longReplySize, showWholeText } from './long_reply.js';
 
 const LOGO_SRC = './assets/small_logo.webp';
 const WELCOME_TEXT = 'Claude Code with Varno MCP tools, skills, and conversation memory.';
 const SVG_NS = 'http://www.w3.org/2000/svg';
+const EARLIER_TEXT = 'Show earlier messages';
+
+const conversations = new WeakMap(); // message list -> the Conversation it shows
 
 export function lastPathSegment(path) {
   return textOf(path).split('/').pop();
@@ -62,7 +67,9 @@ export function setSendDisabled(disabled) {
 }
 
 export function clearConversation() {
-  byId('chat-messages').replaceChildren();
+  const list = byId('chat-messages');
+  list.replaceChildren();
+  conversations.delete(list);
   showChatEnded(false);
 }
 
@@ -78,10 +85,12 @@ export function showCreatedChat(dir) {
 // A chat joined again: its history, out of centred mode once there is any.
 export function showJoinedChat(messages) {
   showChatEnded(false);
-  for (const message of messages) {
-    const item = message && typeof message === 'object' ? message : {};
-    appendChatBubble(item.text, item.type === 'user' ? 'user' : 'assistant');
-  }
+  showMessages(
+    messages.map((message) => {
+      const item = message && typeof message === 'object' ? message : {};
+      return { text: item.text, kind: item.type === 'user' ? 'user' : 'assistant' };
+    }),
+  );
   showChatPanel('chat-ui');
   if (messages.length > 0) byId('chat-ui').classList.remove('centered');
 }
@@ -111,18 +120,70 @@ export function removeTypingIndicators() {
   for (const indicator of document.querySelectorAll('.typing-indicator')) indicator.remove();
 }
 
-export function appendChatBubble(text, kind) {
-  const bubble = element('div', 'message ' + (kind === 'user' ? 'user' : 'claude'));
-  if (kind === 'assistant') {
-    const content = element('div', 'md-content');
+// A long reply shows its start and a button that shows the rest.
+function replyContent(text) {
+  const content = element('div', 'md-content');
+  const size = longReplySize(textOf(text));
+  if (size === null) {
     content.innerHTML = renderMarkdown(text);
-    bubble.append(senderLine('sender'), content);
-  } else {
-    bubble.textContent = textOf(text);
+    return [content];
   }
+  content.innerHTML = renderMarkdown(foldedStart(text));
+  const unfold = element('button', 'btn btn-sm show-whole-reply', showWholeText(size));
+  unfold.addEventListener('click', () => {
+    content.innerHTML = renderMarkdown(text);
+    unfold.remove();
+  });
+  return [content, unfold];
+}
+
+function chatBubble({ text, kind }) {
+  const bubble = element('div', 'message ' + (kind === 'user' ? 'user' : 'claude'));
+  if (kind === 'assistant') bubble.append(senderLine('sender'), ...replyContent(text));
+  else bubble.textContent = textOf(text);
+  return bubble;
+}
+
+// The list's children: the "Show earlier messages" button while earlier turns are folded, the
+// bubbles of the turns shown, and the typing indicator while a reply is awaited.
+function firstBubbleIndex(list) {
+  return list.children[0]?.classList.contains('show-earlier') ? 1 : 0;
+}
+
+function showEarlierButton(list) {
+  const button = element('button', 'btn btn-sm btn-ghost show-earlier', EARLIER_TEXT);
+  button.addEventListener('click', () => showEarlier(list));
+  return button;
+}
+
+// Brings back the turns before the first one shown, the view staying on the messages it showed.
+function showEarlier(list) {
+  const conversation = conversations.get(list);
+  if (!conversation) return;
+  const { from, to } = conversation.showEarlier();
+  const fromBottom = list.scrollHeight - list.scrollTop;
+  const first = list.children[firstBubbleIndex(list)];
+  for (let i = from; i < to; i++) list.insertBefore(chatBubble(conversation.messages[i]), first);
+  if (!conversation.hasEarlier()) list.children[0].remove();
+  list.scrollTop = list.scrollHeight - fromBottom;
+}
+
+// Adds messages at the end of the conversation, the list keeping only its last turns, and
+// scrolls to them.
+function showMessages(items) {
   const list = byId('chat-messages');
-  list.append(bubble);
+  if (!conversations.has(list)) conversations.set(list, new Conversation());
+  const conversation = conversations.get(list);
+  const { dropped, from } = conversation.add(items);
+  const first = firstBubbleIndex(list);
+  for (let i = 0; i < dropped; i++) list.children[first].remove();
+  if (conversation.hasEarlier() && first === 0) list.insertBefore(showEarlierButton(list), list.children[0]);
+  for (let i = from; i < conversation.messages.length; i++) list.append(chatBubble(conversation.messages[i]));
   list.scrollTop = list.scrollHeight;
+}
+
+export function appendChatBubble(text, kind) {
+  showMessages([{ text, kind }]);
 }
 
 // The user's message and the typing indicator under it.

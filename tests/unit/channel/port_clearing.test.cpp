@@ -12,12 +12,14 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "tests/unit/support/channel_client.hpp"
 #include "tests/unit/support/files.hpp"
 #include "tests/unit/support/process_runner.hpp"
 #include "tests/unit/support/temp_home.hpp"
 #include "workspace/channel_session.hpp"
+#include "workspace/port_clearing.hpp"
 
 extern char** environ;
 
@@ -241,6 +243,27 @@ TEST(PortClearing, RefusesAPortHeldByAListenerItCannotList) {
   EXPECT_EQ(started.error(), "Port " + std::to_string(port) + " is in use by another program");
   EXPECT_TRUE(is_running(listener.pid()));
   EXPECT_FALSE(fs::exists(bin.path() / "opened"));
+}
+
+TEST(PortClearing, LooksForListenersOnlyOnATakenPort) {
+  // An lsof stand-in that records each run and lists nothing.
+  TempDir bin;
+  testing::write_text(bin.path() / "lsof", "#!/bin/sh\necho \"$@\" >> \"${0%/*}/lsof-runs\"\n");
+  fs::permissions(bin.path() / "lsof", fs::perms::owner_all);
+  testing::PathPrepend path(bin.path());
+  testing::TempHome home;
+  const fs::path tool = home.path() / ".varno/bin/varno";
+  fs::create_directories(tool.parent_path());
+  write_program(tool, kShellTool);
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "a taken port" : "a free port");
+    fs::remove(bin.path() / "lsof-runs");
+    const std::uint16_t port = testing::free_loopback_port();
+    std::optional<Listener> listener;
+    if (taken) listener.emplace(port, std::vector<std::string>{"cat"}, home.path());
+    kill_tool_listeners(port, tool, std::chrono::milliseconds(0));
+    EXPECT_EQ(fs::exists(bin.path() / "lsof-runs"), taken);
+  }
 }
 
 }  // namespace

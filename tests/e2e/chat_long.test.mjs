@@ -1,0 +1,87 @@
+// A long chat in Chromium: the list keeps its last turns, "Show earlier messages" brings back
+// more with the view staying where it was, a long reply shows folded, and typing within a line
+// leaves the input's height, and so the conversation's layout, alone. The conversation is filled
+// through the page's own view module, the chat being open against the companion stand-in.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { startChatRig } from './chat_rig.mjs';
+
+const START_TIMEOUT = 90000;
+const TURNS = 450;
+
+describe('a long chat', { timeout: 300000 }, () => {
+  let chat;
+  let page;
+  const input = () => page.locator('#chat-input');
+  const bubbles = () => page.locator('#chat-messages > .message');
+  const earlier = () => page.locator('#chat-messages > .show-earlier');
+
+  before(async () => {
+    chat = await startChatRig();
+    page = chat.page;
+    await chat.rig.open();
+    await page.locator('#chat-ui:not(.hidden)').waitFor({ timeout: START_TIMEOUT });
+  });
+  after(async () => {
+    await chat?.close();
+  });
+
+  test('typing within a line leaves the input\'s height alone; a new line sets it', async () => {
+    await input().fill('one line');
+    await input().evaluate((el) => {
+      window.__heightSets = 0;
+      new MutationObserver(() => window.__heightSets++).observe(el, { attributes: true, attributeFilter: ['style'] });
+    });
+    await input().pressSequentially(' and more');
+    assert.equal(await page.evaluate(() => window.__heightSets), 0);
+    await input().press('Shift+Enter');
+    assert.equal(await page.evaluate(() => window.__heightSets), 1);
+    await input().fill('');
+  });
+
+  test('keeps the last 200 turns; earlier ones come back 200 at a time, the view staying put', async () => {
+    // The first turn through the companion, which takes the chat out of its centred start.
+    await input().fill('Message 0');
+    await input().press('Enter');
+    await page.locator('#chat-ui:not(.centered) #chat-messages > .message.claude').waitFor();
+    await page.evaluate(async (turns) => {
+      const { appendChatBubble } = await import('./chat/view.js');
+      for (let i = 1; i < turns; i++) {
+        appendChatBubble(`Message ${i}`, 'user');
+        appendChatBubble(`Reply **${i}**`, 'assistant');
+      }
+    }, TURNS);
+    assert.equal(await bubbles().count(), 400);
+    assert.equal(await bubbles().first().textContent(), 'Message 250');
+    await page.locator('#chat-messages').evaluate((list) => (list.scrollTop = 0));
+    assert.ok(await earlier().isVisible());
+    await chat.rig.screenshot('chat-show-earlier');
+
+    // Where the first bubble shown stands before and after the earlier ones come in above it.
+    const top = () => page.locator('#chat-messages > .message', { hasText: /^Message 250$/ }).evaluate((el) => el.getBoundingClientRect().top);
+    const before = await top();
+    await earlier().click();
+    assert.equal(await bubbles().count(), 800);
+    assert.equal(await bubbles().first().textContent(), 'Message 50');
+    assert.ok(Math.abs((await top()) - before) <= 1, `moved from ${before} to ${await top()}`);
+    await earlier().click();
+    assert.equal(await bubbles().count(), TURNS * 2);
+    assert.equal(await earlier().count(), 0);
+  });
+
+  test('a reply over 256 KB shows folded until asked', async () => {
+    const text = '```\n' + '## Heading in code\n| a | b |\n'.repeat(12000) + '```';
+    await page.evaluate(async (reply) => (await import('./chat/view.js')).appendChatBubble(reply, 'assistant'), text);
+    const last = page.locator('#chat-messages > .message.claude').last();
+    const unfold = last.locator('.show-whole-reply');
+    assert.equal(await unfold.textContent(), `Show the whole reply (${Math.round(text.length / 1024)} KB)`);
+    assert.ok((await last.locator('.md-content').textContent()).length < 16 * 1024);
+    await unfold.evaluate((el) => el.scrollIntoView({ block: 'end' }));
+    await chat.rig.screenshot('chat-long-reply');
+    await unfold.click();
+    assert.equal(await unfold.count(), 0);
+    assert.equal(await last.locator('.md-content table').count(), 12000);
+    // The block's lines are blocks inside a block, never inside an inline element.
+    assert.equal(await last.locator('pre code').evaluate((el) => getComputedStyle(el).display), 'block');
+  });
+});

@@ -1,0 +1,42 @@
+// The messages of the chat shown, in page memory, and which of them the message list holds: only
+// the last turns, so that a chat of any length costs the page what a short one does. Earlier turns
+// come back a batch at a time, when asked for. A turn starts at a message of the user (or at the
+// first message, for replies before any).
+
+export const SHOWN_TURNS = 200;
+
+// The index of the first message of the last `turns` turns before message `end`.
+export function turnsStart(messages, end, turns) {
+  let started = 0;
+  for (let i = end - 1; i > 0; i--) {
+    if (messages[i].kind === 'user' && ++started === turns) return i;
+  }
+  return 0;
+}
+
+export class Conversation {
+  messages = []; // { text, kind }, oldest first
+  shownFrom = 0; // the first message the list holds; it holds every one after it
+
+  // Keeps `items` at the end and drops the turns that no longer fit. Answers how many messages
+  // the list held before now leave it (its oldest), and the first of the messages it now shows
+  // that it did not hold: from there to the end.
+  add(items) {
+    const before = this.messages.length;
+    const heldFrom = this.shownFrom;
+    for (const item of items) this.messages.push(item);
+    this.shownFrom = Math.max(heldFrom, turnsStart(this.messages, this.messages.length, SHOWN_TURNS));
+    return { dropped: Math.max(0, Math.min(this.shownFrom, before) - heldFrom), from: Math.max(before, this.shownFrom) };
+  }
+
+  // Shows up to SHOWN_TURNS more turns before the first one shown: answers their messages' range.
+  showEarlier() {
+    const to = this.shownFrom;
+    this.shownFrom = turnsStart(this.messages, to, SHOWN_TURNS);
+    return { from: this.shownFrom, to };
+  }
+
+  hasEarlier() {
+    return this.shownFrom > 0;
+  }
+}
