@@ -55,6 +55,8 @@ const std::vector<Command> kTable = {
     bind<&save_claude_md>("save_claude_md", Runs::Async, "content"),
     bind<&get_mcp_servers>("get_mcp_servers", Runs::Async),
     bind<&ensure_dir>("ensure_dir", Runs::Async, path_arg("path")),
+    // Added: answers null, then the application ends (the page's Ctrl+Q and Ctrl+W).
+    bind<&quit_app>("quit_app", Runs::Sync),
 };
 
 }  // namespace
