@@ -81,6 +81,9 @@ const std::vector<Command> kTable = {
     bind<&save_draft>("save_draft", Runs::Async, "key", "text"),
     bind<&get_draft>("get_draft", Runs::Async, "key"),
     bind<&take_store_notice>("take_store_notice", Runs::Async),
+
+    // Added: answers null, then the application ends (the page's Ctrl+Q and Ctrl+W).
+    bind<&quit_app>("quit_app", Runs::Sync),
 };
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace varno {
 
 enum class Runs { Sync, Async };
 
-// What the host hands to a body's leading parameters: the configuration and the managed
-// state. They never appear among the page's arguments.
+// What the host hands to a body's leading parameters: the configuration, the managed
+// state and the window shell. They never appear among the page's arguments.
 template <>
 struct Supplies<HostHandle, const AppConfig&> : std::true_type {
   static const AppConfig& from(HostHandle& host) { return host.config; }
@@ -24,6 +24,10 @@ struct Supplies<HostHandle, ChannelState&> : std::true_type {
 template <>
 struct Supplies<HostHandle, PendingDeepLinks&> : std::true_type {
   static PendingDeepLinks& from(HostHandle& host) { return host.deep_links; }
+};
+template <>
+struct Supplies<HostHandle, Shell&> : std::true_type {
+  static Shell& from(HostHandle& host) { return host.shell; }
 };
 
 template <>

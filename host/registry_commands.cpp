@@ -12,4 +12,9 @@ Outcome get_app_version(const AppConfig& config) {
   return Outcome::success(std::string(config.version));
 }
 
+Outcome quit_app(Shell& shell) {
+  shell.quit_app();
+  return Outcome::success();
+}
+
 }  // namespace varno

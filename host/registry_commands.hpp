@@ -4,6 +4,7 @@
 
 #include "core/app_config.hpp"
 #include "core/outcome.hpp"
+#include "host/shell/shell.hpp"
 
 namespace varno {
 
@@ -12,5 +13,8 @@ namespace varno {
 Outcome open_url(const std::string& url);
 
 Outcome get_app_version(const AppConfig& config);
+
+// The page's Ctrl+Q and Ctrl+W: the application ends after answering.
+Outcome quit_app(Shell& shell);
 
 }  // namespace varno

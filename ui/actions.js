@@ -4,7 +4,10 @@ import { prefillChat, sendFromInput } from './composer.js';
 import { openServicePath } from './host.js';
 import { addCustomSkill, saveClaudeMd, updateApiKey } from './settings.js';
 import {
+  askSignOut,
+  cancelDeviceAuth,
   checkOnboardingDone,
+  copyDeviceCode,
   enterApp,
   logout,
   openClaudeDownload,
@@ -13,7 +16,8 @@ import {
   saveApiKey,
   startDeviceAuth,
 } from './setup.js';
-import { navigate } from './shell.js';
+import { closeDialog, navigate } from './shell.js';
+import { openShortcuts } from './shortcuts.js';
 
 // data-action name -> what a click on it does (given the element's data-arg). `app` is
 // { session, deepLinks, insights, addWebsite }, as main.js makes them.
@@ -25,14 +29,19 @@ export function pageActions(app) {
     openClaudeDownload,
     recheckSetup,
     startDeviceAuth,
+    cancelDeviceAuth,
+    copyDeviceCode,
     saveApiKey,
     enterApp: () => enterApp(app),
     openOnboarding,
     checkOnboardingDone,
+    askSignOut,
     logout: () => logout(app),
     // shell
     navigate,
     openServicePath,
+    closeDialog,
+    openShortcuts,
     // chat
     pickDirectory: () => session.pickDirectory(),
     refreshChat: () => session.refresh(),

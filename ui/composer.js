@@ -1,6 +1,7 @@
 // The chat composer: the message input, its slash-command autocomplete, sending, and text put
 // into the input for the user (quick actions, deep links).
 import { byId, element } from './dom.js';
+import { isComposing } from './keys.js';
 import { toast } from './shell.js';
 
 export const SKILLS = [
@@ -121,6 +122,8 @@ function fitInputHeight(input) {
 }
 
 function handleChatKey(event, session) {
+  // Enter, Tab, the arrows and Escape pick the input method's candidates while it composes.
+  if (isComposing(event)) return;
   if (byId('cmd-dropdown').classList.contains('visible')) {
     const last = cmdShown.length - 1;
     if (event.key === 'ArrowDown') {
@@ -146,6 +149,7 @@ function handleChatKey(event, session) {
       return;
     }
     if (event.key === 'Escape') {
+      event.preventDefault();
       closeCmdDropdown();
       return;
     }

@@ -1,5 +1,6 @@
 // Start-up and the screens before the app: the setup check, the sign-in (device code or a pasted
-// key), the onboarding screen for an account without a website, entering the app and signing out.
+// key), the onboarding screen for an account without a website, entering the app and signing out
+// (asked first).
 // `app` is what main.js made: the chat session, the deep-link queue, and the screen to restore.
 import { byId, errorText, sleep, textOf } from './dom.js';
 import { invoke, openServicePath, openUrl, serviceHost, serviceOrigin } from './host.js';
@@ -11,6 +12,9 @@ import { forgetWebsite, loadWebsites, rememberWebsite, selectWebsite } from './w
 const CLAUDE_DOWNLOAD_URL = 'https://docs.anthropic.com/en/docs/claude-code/setup';
 const SIGNIN_POLL_LIMIT = 150;
 const SIGNIN_POLL_INTERVAL_MS = 2000;
+
+// Counts sign-ins begun or cancelled: a wait whose number is no longer the count has been left.
+let signIns = 0;
 
 export async function init(app) {
   fillServiceHost();
@@ -104,6 +108,8 @@ function resetSignInButton() {
 }
 
 export async function startDeviceAuth() {
+  const signIn = ++signIns;
+  const left = () => signIn !== signIns;
   const button = byId('btn-signin');
   const statusText = byId('auth-status-text');
   const codeBox = byId('device-code-display');
@@ -144,12 +150,14 @@ export async function startDeviceAuth() {
   try {
     for (let attempt = 0; attempt < SIGNIN_POLL_LIMIT; attempt++) {
       await sleep(SIGNIN_POLL_INTERVAL_MS);
+      if (left()) return;
       let poll;
       try {
         poll = await invoke('poll_device_code', { code });
       } catch (_) {
         continue; // a failed poll only uses up its attempt
       }
+      if (left()) return;
       if (poll && poll.status === 'approved' && poll.apiKey) {
         await invoke('save_api_key', { key: String(poll.apiKey) });
         codeBox.classList.add('hidden');
@@ -169,6 +177,24 @@ export async function startDeviceAuth() {
   } catch (err) {
     setStatus(statusText, 'Failed: ' + errorText(err), true);
     resetSignInButton();
+  }
+}
+
+// "Cancel" under the code: polling stops and step 2 is as before Sign in.
+export function cancelDeviceAuth() {
+  signIns++;
+  byId('device-code-display').classList.add('hidden');
+  setStatus(byId('auth-status-text'), 'Connect to your account');
+  resetSignInButton();
+  byId('btn-signin').focus();
+}
+
+export async function copyDeviceCode() {
+  try {
+    await navigator.clipboard.writeText(byId('device-code-value').textContent);
+    toast('Code copied');
+  } catch (err) {
+    toast('Could not copy the code: ' + errorText(err), true);
   }
 }
 
@@ -250,7 +276,13 @@ export async function checkOnboardingDone() {
   }
 }
 
+// Sign-out ends the chat session, so it is asked first.
+export function askSignOut() {
+  byId('sign-out-dialog').showModal();
+}
+
 export async function logout(app) {
+  byId('sign-out-dialog').close();
   try {
     await invoke('save_api_key', { key: '' });
   } catch (err) {

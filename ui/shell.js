@@ -1,6 +1,6 @@
 // The frame every screen lives in: the top-level screens (setup, onboarding, the app), the
-// content screens behind the sidebar, the loading overlay, toasts, announcements for assistive
-// technology, status lines and field errors.
+// content screens behind the sidebar, the loading overlay, dialogs, toasts, announcements for
+// assistive technology, status lines and field errors.
 import { byId } from './dom.js';
 
 // Content screen name -> what runs each time the sidebar shows it (filled in by main.js).
@@ -27,7 +27,8 @@ export function showScreen(id) {
   shown.classList.remove('hidden');
 }
 
-export function navigate(screen) {
+// `quietly`: without what the screen runs each time it is shown.
+export function navigate(screen, { quietly = false } = {}) {
   const target = byId('screen-' + screen);
   // The content area scrolls as one; another screen starts at its top.
   if (!target.classList.contains('active')) document.querySelector('.main-content').scrollTop = 0;
@@ -41,7 +42,11 @@ export function navigate(screen) {
   }
   for (const run of navigateListeners) run(screen);
   const shown = shownHooks.get(screen);
-  if (shown) shown();
+  if (shown && !quietly) shown();
+}
+
+export function closeDialog(id) {
+  byId(id).close();
 }
 
 export function showLoading() {

@@ -17,6 +17,10 @@ class Shell {
   // Shows, focuses and unminimises the window labelled "main", in that order;
   // does nothing when there is no such window. Any thread.
   virtual void raise_main_window() = 0;
+
+  // Ends the application as closing its one window does. A shell without an application
+  // (a test's) has nothing to end. Any thread.
+  virtual void quit_app() {}
 };
 
 }  // namespace varno

@@ -1,12 +1,14 @@
 // The Insights screen against the mock service's demo data: visibility, opportunities, articles,
-// comments with exact offsets, resolve, publish, edit (and a failed save keeping the text), a
-// website switch racing a slow answer, adding a website, error states, axe and the keyboard.
+// comments with exact offsets, resolve, publish (and its panel's keys), edit (and a failed save
+// keeping the text), a website switch racing a slow answer, adding a website, error states, axe
+// and the keyboard.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { assertNoSeriousAxeFindings, tabTo } from './a11y_checks.mjs';
 import { eventually, startSession, waitForScreen } from './app_session.mjs';
 import { startChatRig } from './chat_rig.mjs';
+import { COMPOSING_ENTERS } from './composition.mjs';
 import { assertFits } from './layout_checks.mjs';
 import { shoot } from './screens.mjs';
 
@@ -248,6 +250,22 @@ describe('insights', { timeout: 300000 }, () => {
     assert.deepEqual(patched.at(-1), ['PATCH', '/api/v1/websites/w1/articles/a5',
       { status: 'published', publishedUrl: 'https://acme.example/blog/five-signs' }]);
     assert.equal(patched.length, sentBefore + 1, 'only the real address was sent');
+  });
+
+  test('the publish panel: Enter while an input method composes publishes nothing; Escape closes it', async () => {
+    await openArticle(page, 'How to choose a warehouse robot');
+    await page.getByRole('button', { name: 'Publish', exact: true }).click();
+    const url = page.locator('#publish-url');
+    await url.fill('');
+    for (const [how, composingEnter] of Object.entries(COMPOSING_ENTERS)) {
+      await url.focus();
+      await composingEnter(page);
+      // A submitted empty address is refused at once.
+      assert.equal(await page.locator('#publish-url-error').textContent(), '', how);
+    }
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('#publish-form').isVisible(), false);
+    assert.equal(await page.locator('#article-view').isVisible(), true, 'only the panel closed');
   });
 
   test('edit: a failed save keeps the text; the draft survives screens and websites; a save sends the content', async () => {

@@ -116,6 +116,7 @@ export async function startRig(options = {}) {
 
   const events = [];
   const dialogs = [];
+  let quits = 0;
   const answers = new Map();
   let nextId = 1;
   let servingUrl;
@@ -133,6 +134,7 @@ export async function startRig(options = {}) {
         resolve(servingUrl);
       } else if ('event' in message) events.push(message);
       else if ('dialog' in message) dialogs.push(message);
+      else if (message.quit === true) quits++;
       else if (answers.has(message.id)) {
         const { resolve: ok, reject: fail } = answers.get(message.id);
         answers.delete(message.id);
@@ -213,6 +215,8 @@ export async function startRig(options = {}) {
     },
     // Dialogs the page opened: {dialog: "open"|"save"|"message", options, message?}.
     dialogs: () => [...dialogs],
+    // How many times the page asked the application to quit (quit_app).
+    quits: () => quits,
 
     // Argument lists of every call of a stub so far, oldest first.
     calls: (stub = 'xdg-open') => readCalls(path.join(recordRoot, stub)),

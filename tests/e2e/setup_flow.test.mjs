@@ -2,8 +2,8 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
-  advanceUntil, eventually, pollRequests, settingsFile, startSession, textOf, waitForScreen,
-  waitForText,
+  advanceUntil, eventually, pollRequests, settingsFile, shownScreens, startSession, textOf,
+  waitForScreen, waitForText,
 } from './app_session.mjs';
 
 const CLOCK = { time: new Date('2025-01-01T10:00:00Z') };
@@ -185,6 +185,35 @@ describe('setup screen', { timeout: 300000 }, () => {
     });
   });
 
+  test('Copy code puts the code on the clipboard; Cancel stops the wait and puts back Sign in', async () => {
+    await withSession({ claude: true, clock: CLOCK }, async ({ rig, page, mock }) => {
+      await waitForScreen(page, 'setup-screen');
+      await rig.context.grantPermissions(['clipboard-read', 'clipboard-write']);
+      await page.click('#btn-signin');
+      await waitForText(page, '#auth-status-text', 'Approve in your browser...');
+      await advanceUntil(page, async () => (await pollRequests(mock)) >= 2, { progress: () => pollRequests(mock) });
+      await rig.screenshot('sign-in-wait');
+
+      await page.getByRole('button', { name: 'Copy code' }).click();
+      await waitForText(page, '#toast', 'Code copied');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'DEMO-0001');
+
+      await page.getByRole('button', { name: 'Cancel' }).click();
+      const polls = await pollRequests(mock);
+      assert.deepEqual(await stepState(page), { claudeDone: true, claudeStatus: 'Installed and ready', installShown: false,
+        recheckShown: false, claudeCheck: true, ...FRESH_STEP_2 });
+      await page.clock.runFor(20000);
+      await rig.bridgeCall('check_setup', {});
+      assert.equal(await pollRequests(mock), polls, 'no poll after Cancel');
+      assert.equal((await stepState(page)).signInLabel, 'Sign in');
+
+      // Signing in again starts a fresh wait.
+      await page.click('#btn-signin');
+      await waitForText(page, '#auth-status-text', 'Approve in your browser...');
+      await advanceUntil(page, async () => (await pollRequests(mock)) > polls, { progress: () => pollRequests(mock) });
+    });
+  });
+
   test('sign-in gives up after 150 polls, failed polls included, and leaves the code shown', async () => {
     await withSession({ claude: true, clock: CLOCK }, async ({ page, mock }) => {
       await mock.script([
@@ -235,8 +264,22 @@ describe('onboarding and sign-out', { timeout: 300000 }, () => {
       await waitForScreen(page, 'app');
       await eventually(() => page.evaluate(() => localStorage.getItem('varno-last-website')), (v) => v === 'w1',
         { what: 'the remembered website' });
+      // Asked first: Cancel keeps everything.
+      const dialog = page.locator('#sign-out-dialog');
       await page.click('.sidebar-logout');
+      assert.equal(await dialog.evaluate((d) => d.open), true);
+      assert.equal(await dialog.locator('p').textContent(), 'Sign out of Varno? The chat session ends.');
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Cancel');
+      await rig.screenshot('sign-out-dialog');
+      await dialog.getByRole('button', { name: 'Cancel' }).click();
+      assert.equal(await dialog.evaluate((d) => d.open), false);
+      assert.deepEqual(await shownScreens(page), ['app']);
+      assert.equal(await settingsFile(rig.home), 'api_key = "vrn_k"\n');
+
+      await page.click('.sidebar-logout');
+      await dialog.getByRole('button', { name: 'Sign out' }).click();
       await waitForScreen(page, 'setup-screen');
+      assert.equal(await dialog.evaluate((d) => d.open), false);
       await waitForText(page, '#toast', 'Signed out');
       assert.equal(await settingsFile(rig.home), 'api_key = ""\n');
       assert.equal((await rig.hostCall('check_setup', {})).api_key_configured, false);

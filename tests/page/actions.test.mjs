@@ -49,7 +49,7 @@ test('clicks reach only the functions the table lists', async (t) => {
 
 test('every action the markup names is in the table', () => {
   const html = readFileSync(new URL('../../ui/index.html', import.meta.url), 'utf8');
-  const named = new Set([...html.matchAll(/data-action="([^"]*)"/g)].map((m) => m[1]));
+  const named = new Set([...html.matchAll(/data-(?:escape-)?action="([^"]*)"/g)].map((m) => m[1]));
   const table = pageActions({ session: {}, deepLinks: {} });
   assert.ok(named.size > 10, `only ${named.size} actions found in the markup`);
   assert.deepEqual([...named].filter((name) => !Object.hasOwn(table, name)), []);

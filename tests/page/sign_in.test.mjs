@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { startDeviceAuth } from '../../ui/setup.js';
+import { cancelDeviceAuth, startDeviceAuth } from '../../ui/setup.js';
 import { fakePage } from './fake_page.mjs';
 
 // The table of mail links the host's tests read too.
@@ -40,4 +40,30 @@ test('any other sign-in address is opened as received', async (t) => {
       assert.equal(page.byId('device-code-value').textContent, 'AB-12');
     });
   }
+});
+
+test('Cancel during the wait stops the polling and puts back the Sign in button', async () => {
+  const page = fakePage({
+    create_device_code: () => ({ code: 'AB-12', verifyUrl: 'https://example.com/device' }),
+    open_url: () => null,
+    poll_device_code: () => ({ status: 'pending' }),
+  });
+  startDeviceAuth();
+  await page.clock.advance(4000);
+  const polls = () => page.calls.filter((c) => c.name === 'poll_device_code').length;
+  assert.equal(polls(), 2);
+
+  cancelDeviceAuth();
+  await page.clock.advance(60000);
+  assert.equal(polls(), 2, 'no poll after Cancel');
+  assert.equal(page.byId('device-code-display').classList.contains('hidden'), true);
+  assert.equal(page.byId('auth-status-text').textContent, 'Connect to your account');
+  assert.equal(page.byId('btn-signin').disabled, false);
+  assert.equal(page.byId('btn-signin').textContent, 'Sign in');
+
+  // A sign-in begun again polls as the first did.
+  startDeviceAuth();
+  await page.clock.advance(2000);
+  assert.equal(polls(), 3);
+  assert.equal(page.byId('btn-signin').textContent, 'Waiting...');
 });

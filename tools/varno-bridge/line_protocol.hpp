@@ -46,7 +46,7 @@ class LineProtocol {
 };
 
 // Prints host events as protocol lines and hands them to `also` (the served pages, if
-// any); there is no window to raise.
+// any); there is no window to raise, and quitting is only reported.
 class LineProtocolShell : public Shell {
  public:
   using EventSink = std::function<void(const std::string& event, const Json& payload)>;
@@ -58,6 +58,8 @@ class LineProtocolShell : public Shell {
     if (also_) also_(event, payload);
   }
   void raise_main_window() override {}
+  // There is no application to end: the line {"quit": true} tells the test it was asked to.
+  void quit_app() override { out_.write(Json{{"quit", true}}); }
 
  private:
   LineWriter& out_;

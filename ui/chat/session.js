@@ -9,7 +9,7 @@
 // most one socket is open, and only one session is asked for per folder choice.
 import { errorText, sleep } from '../dom.js';
 import { bridge, invoke } from '../host.js';
-import { toast } from '../shell.js';
+import { announce, toast } from '../shell.js';
 import { CHANNEL_PORT_COUNT, CHANNEL_PORT_FIRST } from './channel_ports.js';
 import { recentDirs, saveChatDir } from './recent_dirs.js';
 import {
@@ -274,6 +274,8 @@ export class ChatSession {
       removeTypingIndicators();
       appendChatBubble(frame.text, 'assistant');
       this.setBusy(false);
+      // The log itself is silent: reading each reply whole would drown everything else.
+      announce('Varno replied');
     }
   }
 }

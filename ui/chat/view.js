@@ -12,6 +12,9 @@ const SVG_NS = 'http://www.w3.org/2000/svg';
 const EARLIER_TEXT = 'Show earlier messages';
 
 const conversations = new WeakMap(); // message list -> the Conversation it shows
+// A reply awaited this long says how long it has been.
+const WAIT_SHOWN_AFTER_MS = 10000;
+const WAIT_TICK_MS = 1000;
 
 export function lastPathSegment(path) {
   return textOf(path).split('/').pop();
@@ -104,6 +107,13 @@ function senderLine(className) {
   return line;
 }
 
+// The typing indicator's text after `ms` of waiting: nothing before 10 s, then "Working… m:ss".
+export function waitingText(ms) {
+  if (ms < WAIT_SHOWN_AFTER_MS) return '';
+  const seconds = Math.floor(ms / 1000);
+  return 'Working… ' + Math.floor(seconds / 60) + ':' + String(seconds % 60).padStart(2, '0');
+}
+
 export function typingIndicator() {
   const indicator = element('div', 'typing-indicator');
   const dots = element('div', 'typing-bubbles');
@@ -112,8 +122,22 @@ export function typingIndicator() {
   // The conversation log reads this one line instead of the picture.
   sender.setAttribute('aria-hidden', 'true');
   dots.setAttribute('aria-hidden', 'true');
-  indicator.append(sender, dots, element('span', 'visually-hidden', 'Varno is writing a reply'));
+  const row = element('div', 'typing-row');
+  row.append(dots, waitClock());
+  indicator.append(sender, row, element('span', 'visually-hidden', 'Varno is writing a reply'));
   return indicator;
+}
+
+// The wait's text, counted from the clock (timers slow down in a hidden window) until the
+// indicator has left the page.
+function waitClock() {
+  const elapsed = element('span', 'typing-elapsed');
+  const started = Date.now();
+  const timer = setInterval(() => {
+    if (elapsed.isConnected) elapsed.textContent = waitingText(Date.now() - started);
+    else clearInterval(timer);
+  }, WAIT_TICK_MS);
+  return elapsed;
 }
 
 export function removeTypingIndicators() {

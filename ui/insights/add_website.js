@@ -1,5 +1,6 @@
 // "Add website": a dialog (name, address, competitors one a line) offered on the onboarding screen
 // and in the sidebar, creating the website through the service.
+import { holdEnterWhileComposing } from '../keys.js';
 import { answerError, competitorLines } from './read.js';
 
 /**
@@ -48,7 +49,9 @@ export function createAddWebsite(deps) {
 
   return {
     bind() {
-      byId('add-website-form').addEventListener('submit', submit);
+      const form = byId('add-website-form');
+      form.addEventListener('submit', submit);
+      holdEnterWhileComposing(form);
     },
     open() {
       byId('add-website-form').reset();

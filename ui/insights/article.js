@@ -1,6 +1,7 @@
 // One article of the Insights screen: its rendered content and comments, a review mode in which a
 // selected passage gets a comment, editing, and publishing. Edits are kept as drafts per article
 // until saved or cancelled, so leaving the screen or switching websites never loses them.
+import { holdEnterWhileComposing } from '../keys.js';
 import { answerError, commentFor, contentOffset, isFullWebAddress, readArticle, readComments, shortDate } from './read.js';
 import { fillComments, showState, statusBadge, stateLine } from './view.js';
 
@@ -245,10 +246,12 @@ export function createArticleView(deps) {
     review.addEventListener('input', () => {
       review.value = current ? current.content ?? '' : '';
     });
-    byId('publish-form').addEventListener('submit', (event) => {
+    const publishForm = byId('publish-form');
+    publishForm.addEventListener('submit', (event) => {
       event.preventDefault();
       actions.publish();
     });
+    holdEnterWhileComposing(publishForm);
     byId('publish-url').addEventListener('input', () => refusePublishUrl(''));
     byId('article-editor').addEventListener('input', (event) => {
       if (current) drafts.set(draftKey(current.websiteId, current.id), event.target.value);

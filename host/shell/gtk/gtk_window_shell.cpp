@@ -171,6 +171,11 @@ void GtkWindowShell::raise_main_window() {
   });
 }
 
+void GtkWindowShell::quit_app() {
+  // Queued behind the answer to the page's call, which is already on its way.
+  run_on_main_thread([app = app_] { g_application_quit(G_APPLICATION(app)); });
+}
+
 void GtkWindowShell::open(const Json& options, Reply reply) {
   run_on_main_thread([lease = WindowLease(main_), options, reply = std::move(reply)]() mutable {
     show_open_dialog(lease->window, options, std::move(reply));

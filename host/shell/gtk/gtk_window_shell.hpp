@@ -28,6 +28,7 @@ class GtkWindowShell final : public WindowShell {
   int run(int argc, char** argv) override;
   void emit(const std::string& event, const Json& payload) override;
   void raise_main_window() override;
+  void quit_app() override;
   void open(const Json& options, Reply reply) override;
   void save(const Json& options, Reply reply) override;
   void message(const std::string& text, const Json& options, Reply reply) override;

@@ -81,6 +81,7 @@ const std::vector<Declared> kAdded = {
     {"save_draft", Async, {{"key", S}, {"text", S}}},
     {"get_draft", Async, {{"key", S}}},
     {"take_store_notice", Async, {}},
+    {"quit_app", Sync, {}},
 };
 
 std::string describe(const std::vector<ArgSpec>& args) {
@@ -101,7 +102,7 @@ TEST(CommandTable, HasTheThirtyOneCommandsAndTheAddedOnesOnceEach) {
   for (const auto& c : command_table())
     if (c.runs == Runs::Sync) sync.insert(c.name);
   EXPECT_EQ(sync, (std::set<std::string_view>{"open_url", "get_home_dir", "get_app_version",
-                                              "take_pending_deep_links"}));
+                                              "take_pending_deep_links", "quit_app"}));
 }
 
 TEST(CommandTable, EachCommandDeclaresTheReferenceKeys) {

@@ -16,10 +16,14 @@
 namespace varno {
 namespace {
 
+// Ignores events and raising; counts the requests to quit.
 class NullShell : public Shell {
  public:
   void emit(const std::string&, const Json&) override {}
   void raise_main_window() override {}
+  void quit_app() override { ++quits; }
+
+  int quits = 0;
 };
 
 struct Fixture {
@@ -58,6 +62,14 @@ TEST(Dispatch, GetAppVersionAnswersTheVersion) {
   Outcome o = f.call("get_app_version", Json::object());
   ASSERT_TRUE(o.ok());
   EXPECT_EQ(o.value(), "0.5.4");
+}
+
+TEST(Dispatch, QuitAppAnswersNullAndAsksTheShellToQuitOnce) {
+  Fixture f;
+  Outcome o = f.call("quit_app", Json::object());
+  ASSERT_TRUE(o.ok());
+  EXPECT_TRUE(o.value().is_null());
+  EXPECT_EQ(f.shell.quits, 1);
 }
 
 TEST(Dispatch, ExtraKeysAndMissingArgumentObjectAreTolerated) {
