@@ -16,7 +16,7 @@ import {
 import { navigate } from './shell.js';
 
 // data-action name -> what a click on it does (given the element's data-arg). `app` is
-// { session, deepLinks, insights, addWebsite }, as main.js makes them.
+// { session, deepLinks, insights, addWebsite, history }, as main.js makes them.
 export function pageActions(app) {
   const { session } = app;
   const article = (name) => () => app.insights.article[name]();
@@ -38,6 +38,12 @@ export function pageActions(app) {
     refreshChat: () => session.refresh(),
     prefillChat,
     sendChatFromInput: () => sendFromInput(session),
+    // chat history
+    openHistory: () => app.history.open(),
+    closeHistory: () => app.history.close(),
+    continueHistoryChat: () => app.history.continueChat(),
+    exportHistoryChat: () => app.history.exportChat(),
+    deleteHistoryChat: () => app.history.askDelete(),
     // settings
     saveClaudeMd,
     addCustomSkill,

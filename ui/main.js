@@ -1,6 +1,8 @@
 // Start-up: makes the page's one chat session and deep-link queue, binds the listeners and runs
 // the setup check. The only module that acts when it is loaded.
 import { actionClickHandler, pageActions } from './actions.js';
+import { createHistory } from './chat/history.js';
+import { showStoreNotice } from './chat/history_store.js';
 import { ChatSession } from './chat/session.js';
 import { bindComposer } from './composer.js';
 import { DeepLinks } from './deep_links.js';
@@ -21,7 +23,8 @@ const insights = createInsights({
   openLink: (link) => deepLinks.handle(link),
 });
 const addWebsite = createAddWebsite({ invoke, errorText, toast, websiteAdded });
-const app = { session, deepLinks, insights, addWebsite };
+const history = createHistory(session);
+const app = { session, deepLinks, insights, addWebsite, history };
 // Exported for the browser tests, which drop its socket as a lost connection would.
 export { session };
 
@@ -30,9 +33,11 @@ onScreenShown('insights', () => insights.show());
 onWebsiteChanged((website) => insights.setWebsite(website));
 insights.bind();
 addWebsite.bind();
+history.bind();
 document.addEventListener('click', actionClickHandler(pageActions(app)));
 const websiteSelect = byId('website-select');
 websiteSelect.addEventListener('change', () => switchWebsite(websiteSelect.value));
 bindComposer(session);
 deepLinks.listen();
 init(app);
+showStoreNotice();

@@ -47,6 +47,11 @@ export async function loadWebsites() {
   }
 }
 
+// The id of the chosen website, or null.
+export function chosenWebsiteId() {
+  return currentWebsiteId;
+}
+
 export function switchWebsite(id) {
   if (!id) return;
   currentWebsiteId = id;

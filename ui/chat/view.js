@@ -111,7 +111,8 @@ export function removeTypingIndicators() {
   for (const indicator of document.querySelectorAll('.typing-indicator')) indicator.remove();
 }
 
-export function appendChatBubble(text, kind) {
+// One message as the conversation shows it: the user's text as typed, a reply rendered.
+export function chatBubble(text, kind) {
   const bubble = element('div', 'message ' + (kind === 'user' ? 'user' : 'claude'));
   if (kind === 'assistant') {
     const content = element('div', 'md-content');
@@ -120,8 +121,12 @@ export function appendChatBubble(text, kind) {
   } else {
     bubble.textContent = textOf(text);
   }
+  return bubble;
+}
+
+export function appendChatBubble(text, kind) {
   const list = byId('chat-messages');
-  list.append(bubble);
+  list.append(chatBubble(text, kind));
   list.scrollTop = list.scrollHeight;
 }
 
