@@ -26,6 +26,11 @@ export function createHistory(session) {
     return !panel().classList.contains('hidden');
   }
 
+  // Open, and on the screen (the chat screen is the one shown).
+  function isShown() {
+    return isOpen() && panel().getClientRects().length > 0;
+  }
+
   function showChat(chat) {
     byId('history-view-empty').classList.toggle('hidden', chat !== null);
     byId('history-chat').classList.toggle('hidden', chat === null);
@@ -170,8 +175,10 @@ export function createHistory(session) {
   return {
     bind() {
       byId('history-search').addEventListener('input', search);
-      panel().addEventListener('keydown', (event) => {
-        if (event.key !== 'Escape') return;
+      // On the document, so that Escape works wherever the focus is (a click on the panel's
+      // text leaves it on the body); a dialog open over the page takes its own Escape.
+      document.addEventListener('keydown', (event) => {
+        if (event.key !== 'Escape' || !isShown() || document.querySelector('dialog[open]')) return;
         event.preventDefault();
         close();
       });
