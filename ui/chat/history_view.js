@@ -34,9 +34,13 @@ export function historyRow(chat, onOpen) {
     timeElement('history-item-date', chat.updatedAt),
   );
   const firstLine = textOf(chat.firstLine);
-  item.append(head, element('span', 'history-item-line' + (firstLine ? '' : ' empty'), firstLine || 'No message'));
-  if (chat.match && typeof chat.match === 'object') {
-    item.append(markedLine('history-item-match', chat.match.text, chat.match.ranges));
+  const match = chat.match && typeof chat.match === 'object' ? chat.match : null;
+  // A match in the first line marks it there rather than showing it twice.
+  if (match && textOf(match.text) === firstLine) {
+    item.append(head, markedLine('history-item-line', firstLine, match.ranges));
+  } else {
+    item.append(head, element('span', 'history-item-line' + (firstLine ? '' : ' empty'), firstLine || 'No message'));
+    if (match) item.append(markedLine('history-item-match', match.text, match.ranges));
   }
   item.addEventListener('click', () => onOpen(chat));
   row.append(item);
