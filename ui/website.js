@@ -47,7 +47,6 @@ export async function loadWebsites() {
   }
 }
 
-// The id of the chosen website, or null.
 export function chosenWebsiteId() {
   return currentWebsiteId;
 }
