@@ -51,5 +51,5 @@ export function historyRow(chat, onOpen) {
 export function transcriptBubbles(messages) {
   return (Array.isArray(messages) ? messages : [])
     .filter((message) => message && typeof message === 'object')
-    .map((message) => chatBubble(message.text, message.role === 'user' ? 'user' : 'assistant'));
+    .map((message) => chatBubble({ text: message.text, kind: message.role === 'user' ? 'user' : 'assistant' }));
 }

@@ -112,7 +112,7 @@ export function removeTypingIndicators() {
 }
 
 // One message as the conversation shows it: the user's text as typed, a reply rendered.
-export function chatBubble(text, kind) {
+export function chatBubble({ text, kind }) {
   const bubble = element('div', 'message ' + (kind === 'user' ? 'user' : 'claude'));
   if (kind === 'assistant') {
     const content = element('div', 'md-content');
@@ -126,7 +126,7 @@ export function chatBubble(text, kind) {
 
 export function appendChatBubble(text, kind) {
   const list = byId('chat-messages');
-  list.append(chatBubble(text, kind));
+  list.append(chatBubble({ text, kind }));
   list.scrollTop = list.scrollHeight;
 }
 
