@@ -20,7 +20,7 @@ import { closeDialog, navigate } from './shell.js';
 import { openShortcuts } from './shortcuts.js';
 
 // data-action name -> what a click on it does (given the element's data-arg). `app` is
-// { session, deepLinks, insights, addWebsite }, as main.js makes them.
+// { session, deepLinks, insights, addWebsite, history }, as main.js makes them.
 export function pageActions(app) {
   const { session } = app;
   const article = (name) => () => app.insights.article[name]();
@@ -47,6 +47,12 @@ export function pageActions(app) {
     refreshChat: () => session.refresh(),
     prefillChat,
     sendChatFromInput: () => sendFromInput(session),
+    // chat history
+    openHistory: () => app.history.open(),
+    closeHistory: () => app.history.close(),
+    continueHistoryChat: () => app.history.continueChat(),
+    exportHistoryChat: () => app.history.exportChat(),
+    deleteHistoryChat: () => app.history.askDelete(),
     // settings
     saveClaudeMd,
     addCustomSkill,

@@ -1,6 +1,8 @@
 // Start-up: makes the page's one chat session and deep-link queue, binds the listeners and runs
 // the setup check. The only module that acts when it is loaded.
 import { actionClickHandler, pageActions } from './actions.js';
+import { createHistory } from './chat/history.js';
+import { showStoreNotice } from './chat/history_store.js';
 import { ChatSession } from './chat/session.js';
 import { bindComposer } from './composer.js';
 import { DeepLinks } from './deep_links.js';
@@ -26,8 +28,9 @@ const insights = createInsights({
 });
 const addWebsite = createAddWebsite({ invoke, errorText, toast, websiteAdded });
 const CONTENT_SCREENS = ['chat', 'insights', 'settings', 'help'];
+const history = createHistory(session);
 const app = {
-  session, deepLinks, insights, addWebsite,
+  session, deepLinks, insights, addWebsite, history,
   // Where a page reloaded after its renderer died returns to, once the app is entered.
   restore: screenToRestore(location.search, CONTENT_SCREENS),
 };
@@ -40,6 +43,7 @@ onScreenShown('insights', () => insights.show());
 onWebsiteChanged((website) => insights.setWebsite(website));
 insights.bind();
 addWebsite.bind();
+history.bind();
 const actions = pageActions(app);
 document.addEventListener('click', actionClickHandler(actions));
 bindShortcuts(app, actions);
@@ -50,3 +54,4 @@ submitOnEnter(byId('api-key-input'), saveApiKey);
 submitOnEnter(byId('setting-api-key'), updateApiKey);
 deepLinks.listen();
 init(app);
+showStoreNotice();

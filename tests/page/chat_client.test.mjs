@@ -12,6 +12,7 @@ function hostAnswers(overrides = {}) {
     ensure_dir: () => null,
     start_channel_session: () => HOST_PORT,
     check_channel_ready: () => true,
+    store_chat_message: () => ({ id: 1, at: 0 }),
     ...overrides,
   };
 }
@@ -317,6 +318,56 @@ test('sending from the input', async (t) => {
     socket.serverSend({ type: 'sessions:list', sessions: [] });
     socket.serverSend({ type: 'reply-ish', text: 'x' });
     assert.equal(page.byId('chat-messages').children.length, 0);
+  });
+});
+
+test('each sent message and each reply go to History beside the chat', async (t) => {
+  await t.test('in the order they came, with the chat and its folder, never holding up the send', async () => {
+    const writes = [];
+    const pending = [];
+    const page = fakePage(hostAnswers({
+      store_chat_message: (args) => {
+        writes.push(args);
+        return new Promise((resolve) => pending.push(resolve));
+      },
+    }));
+    page.session.startWithDir('/a/site');
+    const socket = await openChat(page, 'c7');
+    page.byId('chat-input').value = 'hello';
+    sendFromInput(page.session);
+    assert.deepEqual(socket.sent.at(-1), { type: 'message', text: 'hello' });
+    socket.serverSend({ type: 'reply', text: '**hi**' });
+    await settle();
+    assert.equal(page.byId('chat-messages').children.length, 2, 'the reply is shown while the store is busy');
+    assert.deepEqual(writes, [{ chatId: 'c7', folder: '/a/site', role: 'user', text: 'hello' }]);
+    pending[0]({ id: 1, at: 1 });
+    await settle();
+    assert.deepEqual(writes.at(-1), { chatId: 'c7', folder: '/a/site', role: 'assistant', text: '**hi**' });
+    assert.equal(writes.length, 2);
+  });
+
+  await t.test('a failed write is told and the chat goes on', async () => {
+    const refusal = 'Could not save to History: No space left on device (os error 28)';
+    const writes = [];
+    const page = fakePage(hostAnswers({
+      store_chat_message: (args) => {
+        writes.push(args.role);
+        throw refusal;
+      },
+    }));
+    page.session.startWithDir('/a');
+    const socket = await openChat(page);
+    page.byId('chat-input').value = 'first';
+    sendFromInput(page.session);
+    await settle();
+    assert.equal(page.byId('toast').textContent, refusal);
+    assert.ok(!page.byId('toast').classList.contains('hidden'));
+    socket.serverSend({ type: 'reply', text: 'answer' });
+    page.byId('chat-input').value = 'second';
+    sendFromInput(page.session);
+    await settle();
+    assert.deepEqual(socket.sent.slice(1).map((frame) => frame.text), ['first', 'second']);
+    assert.deepEqual(writes, ['user', 'assistant', 'user'], 'each later message is still written');
   });
 });
 

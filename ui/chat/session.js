@@ -7,10 +7,12 @@
 // animation timer remembers the generation it began in and stops once that is no longer current,
 // and socket callbacks act only for the socket that is still `ws`. So at most one start runs, at
 // most one socket is open, and only one session is asked for per folder choice.
-import { errorText, sleep } from '../dom.js';
+import { errorText, sleep, textOf } from '../dom.js';
 import { bridge, invoke } from '../host.js';
 import { announce, toast } from '../shell.js';
+import { chosenWebsiteId } from '../website.js';
 import { CHANNEL_PORT_COUNT, CHANNEL_PORT_FIRST } from './channel_ports.js';
+import { storeChatMessage } from './history_store.js';
 import { recentDirs, saveChatDir } from './recent_dirs.js';
 import {
   appendChatBubble,
@@ -63,6 +65,7 @@ export class ChatSession {
   dir = null; // the folder of the host's running channel session
   generation = 0;
   runningStart = null; // { dir, done } while a start has not yet opened its socket or given up
+  historyWrites = Promise.resolve(); // the last message handed to the store
 
   async startIfNeeded() {
     let dir = this.workingDir || recentDirs()[0] || null;
@@ -113,6 +116,13 @@ export class ChatSession {
     return start.done;
   }
 
+  // A new session in `dir`, as "New chat" and then choosing that folder start one.
+  startNewChat(dir) {
+    this.refresh();
+    saveChatDir(dir);
+    return this.startWithDir(dir);
+  }
+
   // "New chat": back to the folder choice, with no session.
   refresh() {
     this.forgetSocket();
@@ -142,7 +152,18 @@ export class ChatSession {
     const generation = this.generation;
     transitionToChat(() => generation === this.generation);
     this.ws.send(JSON.stringify({ type: 'message', text }));
+    this.keepInHistory('user', text);
     return true;
+  }
+
+  // Hands a message of the open chat to the store beside the chat, never in its way. Writes go
+  // one after another, so that the store sees the messages in the order they came.
+  keepInHistory(role, text) {
+    if (this.chatId === null) return;
+    const message = { chatId: String(this.chatId), folder: this.dir, role, text: textOf(text) };
+    const websiteId = chosenWebsiteId();
+    if (websiteId) message.websiteId = websiteId;
+    this.historyWrites = this.historyWrites.then(() => storeChatMessage(message));
   }
 
   socketOpen() {
@@ -276,6 +297,7 @@ export class ChatSession {
       this.setBusy(false);
       // The log itself is silent: reading each reply whole would drown everything else.
       announce('Varno replied');
+      this.keepInHistory('assistant', frame.text);
     }
   }
 }

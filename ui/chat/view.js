@@ -161,7 +161,8 @@ function replyContent(text) {
   return [content, unfold];
 }
 
-function chatBubble({ text, kind }) {
+// One message as the conversation shows it: the user's text as typed, a reply rendered.
+export function chatBubble({ text, kind }) {
   const bubble = element('div', 'message ' + (kind === 'user' ? 'user' : 'claude'));
   if (kind === 'assistant') bubble.append(senderLine('sender'), ...replyContent(text));
   else bubble.textContent = textOf(text);
