@@ -48,6 +48,8 @@ const std::vector<Command> kTable = {
     bind<&start_channel_session>("start_channel_session", Runs::Async, optional("port"),
                                  optional(path_arg("workingDir"))),
     bind<&check_channel_ready>("check_channel_ready", Runs::Async, "port"),
+    // Answers "free", "companion" or "other": what holds the port (rejoining a session).
+    bind<&probe_chat_port>("probe_chat_port", Runs::Async, "port"),
     bind<&list_custom_skills>("list_custom_skills", Runs::Async),
     bind<&save_custom_skill>("save_custom_skill", Runs::Async, "name", "content"),
     bind<&delete_custom_skill>("delete_custom_skill", Runs::Async, "name"),

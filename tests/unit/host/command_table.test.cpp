@@ -68,6 +68,11 @@ const std::vector<Declared> kReference = {
     {"ensure_dir", Async, {{"path", P}}},
 };
 
+// Commands added beyond the reference, declared the same way.
+const std::vector<Declared> kAdded = {
+    {"probe_chat_port", Async, {{"port", Port}}},
+};
+
 std::string describe(const std::vector<ArgSpec>& args) {
   std::string out;
   for (const auto& a : args)
@@ -76,11 +81,12 @@ std::string describe(const std::vector<ArgSpec>& args) {
   return out;
 }
 
-TEST(CommandTable, HasTheThirtyOneCommandsOnceEach) {
+TEST(CommandTable, HasTheThirtyOneCommandsAndTheAddedOnesOnceEach) {
   std::set<std::string_view> names;
   for (const auto& c : command_table()) names.insert(c.name);
-  EXPECT_EQ(command_table().size(), 31u);
-  EXPECT_EQ(names.size(), 31u);
+  ASSERT_EQ(kReference.size(), 31u);
+  EXPECT_EQ(command_table().size(), kReference.size() + kAdded.size());
+  EXPECT_EQ(names.size(), kReference.size() + kAdded.size());
   std::set<std::string_view> sync;
   for (const auto& c : command_table())
     if (c.runs == Runs::Sync) sync.insert(c.name);
@@ -89,8 +95,10 @@ TEST(CommandTable, HasTheThirtyOneCommandsOnceEach) {
 }
 
 TEST(CommandTable, EachCommandDeclaresTheReferenceKeys) {
-  ASSERT_EQ(command_table().size(), kReference.size());
-  for (const auto& expected : kReference) {
+  ASSERT_EQ(command_table().size(), kReference.size() + kAdded.size());
+  std::vector<Declared> declared = kReference;
+  declared.insert(declared.end(), kAdded.begin(), kAdded.end());
+  for (const auto& expected : declared) {
     const Command* command = find_command(expected.name);
     ASSERT_NE(command, nullptr) << expected.name;
     EXPECT_EQ(command->runs, expected.runs) << expected.name;
