@@ -36,8 +36,10 @@ export function pageActions(app) {
     // chat
     pickDirectory: () => session.pickDirectory(),
     refreshChat: () => session.refresh(),
-    prefillChat,
+    prefillChat: (text) => prefillChat(text, session.draft),
     sendChatFromInput: () => sendFromInput(session),
+    restoreDraft: () => session.draft.restore(),
+    dismissDraftRestore: () => session.draft.dismiss(),
     // settings
     saveClaudeMd,
     addCustomSkill,

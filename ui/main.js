@@ -3,9 +3,11 @@
 import { actionClickHandler, pageActions } from './actions.js';
 import { ChatSession } from './chat/session.js';
 import { bindComposer } from './composer.js';
+import { ComposerDraft } from './composer_draft.js';
 import { DeepLinks } from './deep_links.js';
 import { byId, errorText } from './dom.js';
 import { invoke, openUrl } from './host.js';
+import { createDraftStore } from './drafts.js';
 import { createAddWebsite } from './insights/add_website.js';
 import { createInsights } from './insights/screen.js';
 import { renderMarkdown } from './markdown.js';
@@ -13,10 +15,11 @@ import { init, websiteAdded } from './setup.js';
 import { onScreenShown, toast } from './shell.js';
 import { onWebsiteChanged, switchWebsite } from './website.js';
 
-const session = new ChatSession();
+const drafts = createDraftStore({ invoke, toast, errorText });
+const session = new ChatSession({ draft: new ComposerDraft(drafts) });
 const deepLinks = new DeepLinks(session);
 const insights = createInsights({
-  invoke, renderMarkdown, openUrl, toast, errorText,
+  invoke, renderMarkdown, openUrl, toast, errorText, drafts,
   // "Write article" does what a generate-article link does.
   openLink: (link) => deepLinks.handle(link),
 });
@@ -35,4 +38,6 @@ const websiteSelect = byId('website-select');
 websiteSelect.addEventListener('change', () => switchWebsite(websiteSelect.value));
 bindComposer(session);
 deepLinks.listen();
+// Closing the window or reloading writes what is still waiting to be written.
+for (const type of ['pagehide', 'beforeunload']) window.addEventListener(type, () => drafts.flush());
 init(app);

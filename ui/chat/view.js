@@ -111,7 +111,8 @@ export function removeTypingIndicators() {
   for (const indicator of document.querySelectorAll('.typing-indicator')) indicator.remove();
 }
 
-export function appendChatBubble(text, kind) {
+// One message as the conversation shows it: the user's text as typed, a reply rendered.
+export function chatBubble(text, kind) {
   const bubble = element('div', 'message ' + (kind === 'user' ? 'user' : 'claude'));
   if (kind === 'assistant') {
     const content = element('div', 'md-content');
@@ -120,8 +121,29 @@ export function appendChatBubble(text, kind) {
   } else {
     bubble.textContent = textOf(text);
   }
+  return bubble;
+}
+
+export function appendChatBubble(text, kind) {
   const list = byId('chat-messages');
-  list.append(bubble);
+  list.append(chatBubble(text, kind));
+  list.scrollTop = list.scrollHeight;
+}
+
+// The folder's last stored chat, read-only above the new one: stored messages
+// ({role: "user"|"assistant", text}) under their own heading.
+export function showEarlierChat(messages) {
+  if (messages.length === 0) return;
+  const earlier = element('section', 'earlier-chat');
+  earlier.setAttribute('aria-label', 'Earlier in this folder');
+  earlier.append(element('h2', 'earlier-chat-heading', 'Earlier in this folder'));
+  for (const message of messages) {
+    const item = message && typeof message === 'object' ? message : {};
+    earlier.append(chatBubble(item.text, item.role === 'user' ? 'user' : 'assistant'));
+  }
+  const list = byId('chat-messages');
+  list.prepend(earlier);
+  byId('chat-ui').classList.remove('centered');
   list.scrollTop = list.scrollHeight;
 }
 
