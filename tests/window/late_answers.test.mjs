@@ -1,26 +1,11 @@
 // Closing the window while a command waits on the service: the application ends cleanly
 // once the command's answer comes too late for any page, with no GLib complaint of its own.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { bin, findWindow, focusWindow, launch, makeHome, startReporter, stop, waitFor, x11 } from './app.mjs';
-
-async function startMockService(t) {
-  const program = path.resolve(path.dirname(bin), '../tools/mock-service/mock-service');
-  const child = spawn(program, ['--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  t.after(() => child.kill());
-  const first = await new Promise((resolve, reject) => {
-    child.stdout.once('data', (d) => resolve(String(d)));
-    child.once('exit', (code) => reject(new Error(`mock-service exited with ${code}`)));
-  });
-  const { url } = JSON.parse(first.split('\n')[0]);
-  const control = async (method, target, body) =>
-    (await fetch(url + target, { method, body: body && JSON.stringify(body) })).json();
-  return { url, control };
-}
+import { findWindow, focusWindow, launch, makeHome, startMockService, startReporter, stop, waitFor, x11 } from './app.mjs';
 
 // Criticals and warnings GLib printed for the application's own process, in whatever
 // domain (GLib, GObject, Gtk, ...): "(varno:PID): Domain-CRITICAL **: ...".
