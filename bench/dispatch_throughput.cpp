@@ -30,7 +30,8 @@ struct Host {
   ChannelState channel;
   PendingDeepLinks links;
   NullShell shell;
-  HostHandle handle{app_config(), channel, links, shell};
+  Store store;
+  HostHandle handle{app_config(), channel, links, shell, store};
   TaskRuntime runtime;
   Dispatcher dispatcher{handle, runtime};
 };

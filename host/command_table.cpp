@@ -11,6 +11,7 @@
 #include "api/websites.hpp"
 #include "host/deep_link_intake.hpp"
 #include "host/registry_commands.hpp"
+#include "host/store_commands.hpp"
 #include "workspace/channel_session.hpp"
 #include "workspace/claude_files.hpp"
 #include "workspace/folders.hpp"
@@ -57,6 +58,31 @@ const std::vector<Command> kTable = {
     bind<&save_claude_md>("save_claude_md", Runs::Async, "content"),
     bind<&get_mcp_servers>("get_mcp_servers", Runs::Async),
     bind<&ensure_dir>("ensure_dir", Runs::Async, path_arg("path")),
+
+    // Added beside the reference list. Times are ms since the Unix epoch (UTC).
+    // The store (store/store.hpp). A failed write answers "Could not save to History:
+    // <strerror text> (os error N)" and keeps what was stored.
+    //   store_chat_message -> {"id": int, "at": ms}; role is "user" or "assistant"
+    //   list_chats -> newest first by updatedAt, at most 500:
+    //     [{"chatId", "folder", "websiteId": string|null, "firstLine": first line of the first
+    //       user message ("" when none), "startedAt", "updatedAt", "messages": count,
+    //       "match": null without a query, else {"text": the first matching message's
+    //       matching line, "ranges": [[start, end), ...] in UTF-16 code units of "text"}}]
+    //   get_chat -> {"chatId", "folder", "websiteId", "messages": [{"role", "text", "at"}]},
+    //     oldest first; an unknown id: "This chat is not in History."
+    //   delete_chat -> null (an unknown id too)
+    //   export_chat -> null, the chat written to `path` as Markdown (0600 when new)
+    //   save_draft -> null (an empty text removes the draft); get_draft -> string or null
+    //   take_store_notice -> the damaged-store notice once, else null
+    bind<&store_chat_message>("store_chat_message", Runs::Async, "chatId", path_arg("folder"),
+                              optional("websiteId"), "role", "text"),
+    bind<&list_chats>("list_chats", Runs::Async, optional("query")),
+    bind<&get_chat>("get_chat", Runs::Async, "chatId"),
+    bind<&delete_chat>("delete_chat", Runs::Async, "chatId"),
+    bind<&export_chat>("export_chat", Runs::Async, "chatId", path_arg("path")),
+    bind<&save_draft>("save_draft", Runs::Async, "key", "text"),
+    bind<&get_draft>("get_draft", Runs::Async, "key"),
+    bind<&take_store_notice>("take_store_notice", Runs::Async),
 };
 
 }  // namespace

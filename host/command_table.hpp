@@ -26,6 +26,11 @@ struct Supplies<HostHandle, PendingDeepLinks&> : std::true_type {
   static PendingDeepLinks& from(HostHandle& host) { return host.deep_links; }
 };
 
+template <>
+struct Supplies<HostHandle, Store&> : std::true_type {
+  static Store& from(HostHandle& host) { return host.store; }
+};
+
 using CommandBinding = Binding<HostHandle, Outcome>;
 
 struct Command {

@@ -24,7 +24,7 @@ namespace varno {
 // may run: to the end of the process, or until the runtime is idle.
 struct HostParts {
   HostParts(Shell& shell, Dialogs& dialogs)
-      : handle{app_config(), channel, deep_links, shell},
+      : handle{app_config(), channel, deep_links, shell, store},
         platform{handle, dialogs, {}},
         dispatcher(handle, runtime) {}
 
@@ -47,6 +47,7 @@ struct HostParts {
 
   ChannelState channel;
   PendingDeepLinks deep_links;
+  Store store;  // opened on its first command
   HostHandle handle;
   PlatformContext platform;
   TaskRuntime runtime;

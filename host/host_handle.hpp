@@ -3,6 +3,7 @@
 #include "core/app_config.hpp"
 #include "host/managed_state.hpp"
 #include "host/shell/shell.hpp"
+#include "store/store.hpp"
 
 namespace varno {
 
@@ -12,6 +13,7 @@ struct HostHandle {
   ChannelState& channel;
   PendingDeepLinks& deep_links;
   Shell& shell;
+  Store& store;
 };
 
 }  // namespace varno

@@ -103,6 +103,8 @@ export async function startRig(options = {}) {
   const env = {
     ...process.env,
     HOME: home,
+    // The store too lives in the throwaway HOME, never in the user's data folder.
+    XDG_DATA_HOME: path.join(home, 'data'),
     PATH: `${stubDir}:${process.env.PATH}`,
     ...(options.serviceOrigin ? { VARNO_SERVICE_ORIGIN: options.serviceOrigin } : {}),
     ...options.env,

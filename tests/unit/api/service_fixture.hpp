@@ -38,7 +38,8 @@ class ServiceTest : public ::testing::Test {
   ChannelState channel_;
   PendingDeepLinks links_;
   NullShell shell_;
-  HostHandle host_{app_config(), channel_, links_, shell_};
+  Store store_;
+  HostHandle host_{app_config(), channel_, links_, shell_, store_};
 
  protected:
   TaskRuntime runtime;

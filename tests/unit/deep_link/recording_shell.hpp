@@ -23,7 +23,8 @@ struct IntakeFixture {
   ChannelState channel;
   PendingDeepLinks links;
   RecordingShell shell;
-  HostHandle host{app_config(), channel, links, shell};
+  Store store;
+  HostHandle host{app_config(), channel, links, shell, store};
 };
 
 }  // namespace varno::testing

@@ -68,9 +68,21 @@ const std::vector<Declared> kReference = {
     {"ensure_dir", Async, {{"path", P}}},
 };
 
-// Commands added beyond the reference, declared the same way.
+// Commands added beside the reference, each with its answer documented beside the table in
+// host/command_table.cpp.
 const std::vector<Declared> kAdded = {
+    {"store_chat_message",
+     Async,
+     {{"chatId", S}, {"folder", P}, {"websiteId", S, true}, {"role", S}, {"text", S}}},
+    {"list_chats", Async, {{"query", S, true}}},
+    {"get_chat", Async, {{"chatId", S}}},
+    {"delete_chat", Async, {{"chatId", S}}},
+    {"export_chat", Async, {{"chatId", S}, {"path", P}}},
+    {"save_draft", Async, {{"key", S}, {"text", S}}},
+    {"get_draft", Async, {{"key", S}}},
+    {"take_store_notice", Async, {}},
     {"probe_chat_port", Async, {{"port", Port}}},
+    {"list_drafts", Async, {{"prefix", S}}},
 };
 
 std::string describe(const std::vector<ArgSpec>& args) {
@@ -84,9 +96,9 @@ std::string describe(const std::vector<ArgSpec>& args) {
 TEST(CommandTable, HasTheThirtyOneCommandsAndTheAddedOnesOnceEach) {
   std::set<std::string_view> names;
   for (const auto& c : command_table()) names.insert(c.name);
-  ASSERT_EQ(kReference.size(), 31u);
-  EXPECT_EQ(command_table().size(), kReference.size() + kAdded.size());
-  EXPECT_EQ(names.size(), kReference.size() + kAdded.size());
+  EXPECT_EQ(kReference.size(), 31u);
+  EXPECT_EQ(command_table().size(), 31u + kAdded.size());
+  EXPECT_EQ(names.size(), 31u + kAdded.size());
   std::set<std::string_view> sync;
   for (const auto& c : command_table())
     if (c.runs == Runs::Sync) sync.insert(c.name);
@@ -96,9 +108,9 @@ TEST(CommandTable, HasTheThirtyOneCommandsAndTheAddedOnesOnceEach) {
 
 TEST(CommandTable, EachCommandDeclaresTheReferenceKeys) {
   ASSERT_EQ(command_table().size(), kReference.size() + kAdded.size());
-  std::vector<Declared> declared = kReference;
-  declared.insert(declared.end(), kAdded.begin(), kAdded.end());
-  for (const auto& expected : declared) {
+  std::vector<Declared> every = kReference;
+  every.insert(every.end(), kAdded.begin(), kAdded.end());
+  for (const auto& expected : every) {
     const Command* command = find_command(expected.name);
     ASSERT_NE(command, nullptr) << expected.name;
     EXPECT_EQ(command->runs, expected.runs) << expected.name;

@@ -33,7 +33,8 @@ struct Fixture {
   ChannelState channel;
   PendingDeepLinks links;
   NullShell shell;
-  HostHandle host{app_config(), channel, links, shell};
+  Store store;
+  HostHandle host{app_config(), channel, links, shell, store};
   TaskRuntime runtime;
   Dispatcher dispatcher{host, runtime};
 

@@ -45,7 +45,8 @@ struct Fixture {
   PendingDeepLinks links;
   RecordingShell shell;
   RecordingDialogs dialogs;
-  HostHandle host{app_config(), channel, links, shell};
+  Store store;
+  HostHandle host{app_config(), channel, links, shell, store};
   TaskRuntime runtime;
   Dispatcher dispatcher{host, runtime};
   PlatformContext platform{host, dialogs, {}};

@@ -2,18 +2,16 @@
 // system's error and leaves the old file whole, with nothing else behind; the process that
 // tried it lives on.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
 
 #include "account/api_key.hpp"
-#include "core/os_error.hpp"
 #include "tests/unit/support/files.hpp"
 #include "tests/unit/support/process_runner.hpp"
+#include "tests/unit/support/small_disk.hpp"
 #include "tests/unit/support/temp_home.hpp"
 #include "workspace/claude_files.hpp"
 #include "workspace/skills.hpp"
@@ -56,32 +54,12 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-// A tmpfs of 64 KiB mounted over a folder while the object lives.
-class SmallDisk {
- public:
-  explicit SmallDisk(const fs::path& folder) : folder_(folder) {
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0)
-      error_ = os_error_text(errno);
-  }
-  ~SmallDisk() {
-    if (!error_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  // Why it could not be mounted (it takes root, or CAP_SYS_ADMIN), if so.
-  const std::optional<std::string>& error() const { return error_; }
-
- private:
-  fs::path folder_;
-  std::optional<std::string> error_;
-};
-
 class FailedSave : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(FailedSave, OnAFullDiskKeepsTheOldFile) {
   const SaveCase& c = GetParam();
   testing::TempHome home;
-  SmallDisk disk(home.path());
+  testing::SmallDisk disk(home.path());
   if (disk.error()) GTEST_SKIP() << "no tmpfs to fill: mounting one failed with " << *disk.error();
   const fs::path file = home.path() / c.file;
   ASSERT_TRUE(c.save("old").ok());

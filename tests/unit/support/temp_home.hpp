@@ -32,15 +32,19 @@ class ScopedEnv {
   std::string old_;
 };
 
-// A temporary HOME: the folder exists and HOME names it while the object lives.
+// A temporary HOME: the folder exists and HOME names it while the object lives, and
+// XDG_DATA_HOME names its `data` folder, so the store a test (or a program it starts) opens
+// is never the user's own.
 class TempHome {
  public:
-  TempHome() : env_("HOME", dir_.path().string()) {}
+  TempHome()
+      : env_("HOME", dir_.path().string()), data_("XDG_DATA_HOME", (dir_.path() / "data").string()) {}
   const std::filesystem::path& path() const { return dir_.path(); }
 
  private:
   TempDir dir_;
   ScopedEnv env_;
+  ScopedEnv data_;
 };
 
 // Writes an executable shell script at `path`.
