@@ -71,7 +71,11 @@ const std::vector<Command> kTable = {
     //   delete_chat -> null (an unknown id too)
     //   export_chat -> null, the chat written to `path` as Markdown (0600 when new)
     //   save_draft -> null (an empty text removes the draft); get_draft -> string or null
+    //   list_drafts -> the keys of the drafts whose key starts with `prefix`, in key order
     //   take_store_notice -> the damaged-store notice once, else null
+    // The chat channel (workspace/channel_session.hpp):
+    //   probe_chat_port -> "free" (nothing listens), "companion" (the companion tool does) or
+    //     "other": whether a session the page started can be rejoined
     bind<&store_chat_message>("store_chat_message", Runs::Async, "chatId", path_arg("folder"),
                               optional("websiteId"), "role", "text"),
     bind<&list_chats>("list_chats", Runs::Async, optional("query")),
@@ -80,10 +84,12 @@ const std::vector<Command> kTable = {
     bind<&export_chat>("export_chat", Runs::Async, "chatId", path_arg("path")),
     bind<&save_draft>("save_draft", Runs::Async, "key", "text"),
     bind<&get_draft>("get_draft", Runs::Async, "key"),
+    bind<&list_drafts>("list_drafts", Runs::Async, "prefix"),
     bind<&take_store_notice>("take_store_notice", Runs::Async),
 
     // Added: answers null, then the application ends (the page's Ctrl+Q and Ctrl+W).
     bind<&quit_app>("quit_app", Runs::Sync),
+    bind<&probe_chat_port>("probe_chat_port", Runs::Async, "port"),
 };
 
 }  // namespace

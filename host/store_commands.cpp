@@ -28,6 +28,8 @@ Outcome save_draft(Store& store, const std::string& key, const std::string& text
 
 Outcome get_draft(Store& store, const std::string& key) { return store.get_draft(key); }
 
+Outcome list_drafts(Store& store, const std::string& prefix) { return store.list_drafts(prefix); }
+
 Outcome take_store_notice(Store& store) { return store.take_notice(); }
 
 }  // namespace varno

@@ -18,6 +18,7 @@ Outcome delete_chat(Store& store, const std::string& chat_id);
 Outcome export_chat(Store& store, const std::string& chat_id, const std::string& path);
 Outcome save_draft(Store& store, const std::string& key, const std::string& text);
 Outcome get_draft(Store& store, const std::string& key);
+Outcome list_drafts(Store& store, const std::string& prefix);
 Outcome take_store_notice(Store& store);
 
 }  // namespace varno

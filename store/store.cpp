@@ -244,6 +244,18 @@ Outcome Store::get_draft(const std::string& key) {
   });
 }
 
+Outcome Store::list_drafts(const std::string& prefix) {
+  return with_store(Access::Read, [&](Open& o) {
+    // Compared as bytes: LIKE would take % and _ in a key for patterns.
+    sqlite::Statement s(*o.db,
+                        "SELECT key FROM drafts WHERE substr(key, 1, length(?1)) = ?1 ORDER BY key");
+    s.bind(1, std::string_view(prefix));
+    Json keys = Json::array();
+    while (s.step()) keys.push_back(s.text(0));
+    return Outcome::success(std::move(keys));
+  });
+}
+
 Outcome Store::take_notice() {
   return with_store(Access::Read, [&](Open&) {
     Json notice = notice_ ? Json(*notice_) : Json(nullptr);

@@ -41,6 +41,8 @@ class Store {
   Outcome export_chat(const std::string& chat_id, const std::string& path);
   Outcome save_draft(const std::string& key, const std::string& text);
   Outcome get_draft(const std::string& key);
+  // The keys of the drafts that start with `prefix`, in key order.
+  Outcome list_drafts(const std::string& prefix);
   // The damaged-file notice of the open, once; null after that or when there was none.
   Outcome take_notice();
 

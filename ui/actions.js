@@ -45,7 +45,7 @@ export function pageActions(app) {
     // chat
     pickDirectory: () => session.pickDirectory(),
     refreshChat: () => session.refresh(),
-    prefillChat,
+    prefillChat: (text) => prefillChat(text, session.draft),
     sendChatFromInput: () => sendFromInput(session),
     // chat history
     openHistory: () => app.history.open(),
@@ -53,6 +53,8 @@ export function pageActions(app) {
     continueHistoryChat: () => app.history.continueChat(),
     exportHistoryChat: () => app.history.exportChat(),
     deleteHistoryChat: () => app.history.askDelete(),
+    restoreDraft: () => session.draft.restore(),
+    dismissDraftRestore: () => session.draft.dismiss(),
     // settings
     saveClaudeMd,
     addCustomSkill,

@@ -26,12 +26,13 @@ const NOT_CONNECTED_TEXT = 'Chat is not connected — your message was kept';
 let cmdSelectedIndex = -1;
 let cmdShown = []; // the SKILLS rows in the open autocomplete
 
-// Listens to the input; messages go out through `session`.
+// Listens to the input; messages go out through `session`, whose draft keeps the typed text.
 export function bindComposer(session) {
   const input = byId('chat-input');
   input.addEventListener('input', () => {
     fitInputHeight(input);
     handleChatInput();
+    session.draft?.typed(input.value);
   });
   input.addEventListener('keydown', (event) => handleChatKey(event, session));
 }
@@ -169,16 +170,24 @@ export function sendFromInput(session) {
     toast(NOT_CONNECTED_TEXT, true);
     return;
   }
-  input.value = '';
-  fitInputHeight(input);
+  session.draft?.sent();
+  setInputText('');
   handleChatInput();
 }
 
-export function prefillChat(text) {
+// The input's text set by the page, not typed.
+export function setInputText(text) {
   const input = byId('chat-input');
   input.value = text;
-  input.focus();
   fitInputHeight(input);
+}
+
+// Replaces the input's text; `draft` offers back what it held.
+export function prefillChat(text, draft) {
+  const input = byId('chat-input');
+  draft?.prefilled(input.value, text);
+  setInputText(text);
+  input.focus();
 }
 
 // Prefills once the chat is open; gives up after 30 s.
@@ -188,7 +197,7 @@ export function prefillWhenReady(session, text) {
     checks++;
     if (byId('chat-input') && session.isOpen()) {
       clearInterval(timer);
-      prefillChat(text);
+      prefillChat(text, session.draft);
     } else if (checks >= PREFILL_CHECK_LIMIT) {
       clearInterval(timer);
     }

@@ -5,9 +5,11 @@ import { createHistory } from './chat/history.js';
 import { showStoreNotice } from './chat/history_store.js';
 import { ChatSession } from './chat/session.js';
 import { bindComposer } from './composer.js';
+import { ComposerDraft } from './composer_draft.js';
 import { DeepLinks } from './deep_links.js';
 import { byId, errorText } from './dom.js';
 import { invoke, openUrl } from './host.js';
+import { createDraftStore } from './drafts.js';
 import { createAddWebsite } from './insights/add_website.js';
 import { createInsights } from './insights/screen.js';
 import { submitOnEnter } from './keys.js';
@@ -19,10 +21,11 @@ import { onNavigate, onScreenShown, toast } from './shell.js';
 import { bindShortcuts } from './shortcuts.js';
 import { chosenWebsiteId, onWebsiteChanged, switchWebsite } from './website.js';
 
-const session = new ChatSession();
+const drafts = createDraftStore({ invoke, toast, errorText });
+const session = new ChatSession({ draft: new ComposerDraft(drafts) });
 const deepLinks = new DeepLinks(session);
 const insights = createInsights({
-  invoke, renderMarkdown, openUrl, toast, errorText,
+  invoke, renderMarkdown, openUrl, toast, errorText, drafts,
   // "Write article" does what a generate-article link does.
   openLink: (link) => deepLinks.handle(link),
 });
@@ -53,5 +56,7 @@ bindComposer(session);
 submitOnEnter(byId('api-key-input'), saveApiKey);
 submitOnEnter(byId('setting-api-key'), updateApiKey);
 deepLinks.listen();
+// Closing the window or reloading writes what is still waiting to be written.
+for (const type of ['pagehide', 'beforeunload']) window.addEventListener(type, () => drafts.flush());
 init(app);
 showStoreNotice();

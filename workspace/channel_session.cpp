@@ -69,6 +69,13 @@ Outcome start_channel_session(ChannelState& channel, std::optional<std::uint16_t
   return Outcome::success(session_port);
 }
 
+Outcome probe_chat_port(std::uint16_t port) {
+  if (loopback_port_free(port)) return Outcome::success("free");
+  std::optional<std::filesystem::path> tool = find_varno_binary();
+  const bool trusted = tool && !companion_refusal(*tool, home_folder().value_or(""));
+  return Outcome::success(trusted && tool_listens(port, *tool) ? "companion" : "other");
+}
+
 Outcome check_channel_ready(std::uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return Outcome::success(false);

@@ -18,6 +18,11 @@ namespace varno {
 Outcome start_channel_session(ChannelState& channel, std::optional<std::uint16_t> port,
                               std::optional<std::string> working_dir);
 
+// What holds the port: "free" when nothing listens on 127.0.0.1 there, "companion" when a
+// listener runs the companion tool (found as port clearing finds it, and only a tool no
+// other user could have changed), else "other". Never fails.
+Outcome probe_chat_port(std::uint16_t port);
+
 // True when something accepts TCP connections on 127.0.0.1 at the port; never fails.
 Outcome check_channel_ready(std::uint16_t port);
 

@@ -145,6 +145,11 @@ bool process_runs(pid_t pid, const fs::path& program) {
   return file_id(proc / "cwd" / fs::path(*script)) == wanted;
 }
 
+bool tool_listens(std::uint16_t port, const fs::path& tool) {
+  const std::vector<pid_t> pids = port_listeners(port);
+  return std::ranges::any_of(pids, [&](pid_t pid) { return process_runs(pid, tool); });
+}
+
 void kill_tool_listeners(std::uint16_t port, const fs::path& tool,
                          std::chrono::milliseconds wait) {
   // The process is pinned by its descriptor before it is looked at, so a listener that

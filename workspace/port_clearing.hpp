@@ -17,6 +17,9 @@ namespace varno {
 // runs the program when the path it was started from, links resolved, is the program's.
 bool process_runs(pid_t pid, const std::filesystem::path& program);
 
+// Whether a process listening on the TCP port (as lsof lists them) runs `tool`.
+bool tool_listens(std::uint16_t port, const std::filesystem::path& tool);
+
 // SIGKILLs every process listening on the TCP port (as lsof lists them) that runs
 // `tool`, and waits up to `wait` for them to end. Any other listener is left alone. A port
 // that loopback_port_free finds free is left at once, without running lsof.

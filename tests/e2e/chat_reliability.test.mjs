@@ -1,30 +1,10 @@
 // Failures in the middle of work: the companion dies while a reply is being written, and the
 // service stalls some requests while others must still be answered.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { holdChatSession, startChatRig } from './chat_rig.mjs';
+import { companionPids, holdChatSession, startChatRig } from './chat_rig.mjs';
 
 const START_TIMEOUT = 20000;
-
-// Companion processes running with this HOME (the stand-in is installed as ~/.varno/bin/varno).
-function companionPids(home) {
-  const companion = realpathSync(path.join(home, '.varno/bin/varno'));
-  return readdirSync('/proc')
-    .filter((entry) => /^\d+$/.test(entry))
-    .filter((pid) => {
-      try {
-        return (
-          readlinkSync(`/proc/${pid}/exe`) === companion &&
-          readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)
-        );
-      } catch {
-        return false; // Gone, or not ours to read.
-      }
-    })
-    .map(Number);
-}
 
 describe('the companion killed in the middle of a reply', { timeout: 120000 }, () => {
   let chat;

@@ -3,7 +3,7 @@
 // message with a table and a code block, and a terminal stub that runs the session line the way
 // a terminal window would (in its own process group, ended by close()).
 import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import { mkdir, readFile, symlink, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import path from 'node:path';
@@ -102,4 +102,22 @@ export function holdChatSession(page) {
   return page.evaluate(async () => {
     window.__session = (await import('./main.js')).session;
   });
+}
+
+// Companion processes running with this HOME (the stand-in is installed as ~/.varno/bin/varno).
+export function companionPids(home) {
+  const companion = realpathSync(path.join(home, '.varno/bin/varno'));
+  return readdirSync('/proc')
+    .filter((entry) => /^\d+$/.test(entry))
+    .filter((pid) => {
+      try {
+        return (
+          readlinkSync(`/proc/${pid}/exe`) === companion &&
+          readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)
+        );
+      } catch {
+        return false; // Gone, or not ours to read.
+      }
+    })
+    .map(Number);
 }

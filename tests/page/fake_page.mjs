@@ -1,9 +1,13 @@
 // Just enough of a document, a clock, a host bridge and WebSockets to drive the chat client, the
 // settings lists and the sign-in in node: the chat, settings and sign-in elements, timers and
 // animation frames advanced by hand, host commands answered by the test, and sockets opened,
-// failed and fed frames by the test.
+// failed and fed frames by the test. Drafts are kept in a map of the test's (`drafts`).
 import { ChatSession } from '../../ui/chat/session.js';
+import { ComposerDraft } from '../../ui/composer_draft.js';
 import { DeepLinks } from '../../ui/deep_links.js';
+import { errorText } from '../../ui/dom.js';
+import { createDraftStore } from '../../ui/drafts.js';
+import { toast } from '../../ui/shell.js';
 import { onScreenShown } from '../../ui/shell.js';
 import { installPageGlobals, memoryStorage } from './page_globals.mjs';
 
@@ -53,6 +57,11 @@ class FakeElement {
   replaceChildren(...nodes) {
     for (const child of [...this.children]) child.remove();
     this.append(...nodes);
+  }
+  prepend(node) {
+    node.remove();
+    node.parentNode = this;
+    this.children.unshift(node);
   }
   insertBefore(node, ref) {
     node.remove();
@@ -109,6 +118,7 @@ const CHAT_TREE = [
   ['chat-welcome', 'div', 'composer-inner', []],
   ['quick-actions', 'div', 'composer-inner', []],
   ['chat-ended', 'div', 'composer-inner', ['hidden']],
+  ['draft-restore', 'div', 'composer-inner', ['hidden']],
   ['cmd-dropdown', 'div', 'composer-inner', []],
   ['cmd-dropdown-items', 'div', 'cmd-dropdown', []],
   ['chat-input', 'textarea', 'composer-inner', []],
@@ -236,10 +246,21 @@ export function fakeSockets() {
   return { sockets, FakeWebSocket };
 }
 
+// The store's draft commands over a map, for answers that do not give their own.
+function draftAnswers(drafts) {
+  return {
+    save_draft: ({ key, text }) => (text === '' ? drafts.delete(key) : drafts.set(key, text), null),
+    get_draft: ({ key }) => drafts.get(key) ?? null,
+    list_drafts: ({ prefix }) => [...drafts.keys()].filter((key) => key.startsWith(prefix)),
+  };
+}
+
 // answers: command name -> function(args) returning a value, a promise, or throwing.
-export function fakePage(answers = {}, storage = {}) {
+export function fakePage(givenAnswers = {}, storage = {}) {
   const clock = fakeClock();
   const { sockets, FakeWebSocket } = fakeSockets();
+  const drafts = new Map();
+  const answers = { ...draftAnswers(drafts), ...givenAnswers };
   const calls = [];
   const listeners = {};
   const bridge = {
@@ -272,11 +293,11 @@ export function fakePage(answers = {}, storage = {}) {
     console: { info() {}, warn() {}, error() {}, log() {} },
   });
   // The page's one session and deep-link queue, as main.js makes them.
-  const session = new ChatSession();
+  const session = new ChatSession({ draft: new ComposerDraft(createDraftStore({ invoke: bridge.invoke, toast, errorText })) });
   const deepLinks = new DeepLinks(session);
   onScreenShown('chat', () => session.startIfNeeded());
   const byId = (id) => document.getElementById(id);
   const visiblePanel = () => ['chat-dir-picker', 'chat-loading', 'chat-ui'].filter((id) => !byId(id).classList.contains('hidden'));
   const openSockets = () => sockets.filter((s) => s.readyState === 1);
-  return { session, deepLinks, localStorage, clock, sockets, openSockets, calls, listeners, document, byId, visiblePanel };
+  return { session, deepLinks, localStorage, clock, sockets, openSockets, calls, listeners, document, byId, visiblePanel, drafts };
 }

@@ -31,6 +31,21 @@ export async function waitFor(what, probe, timeoutMs = 30000) {
   }
 }
 
+// The mock service on a free port, ended after the test: its origin and its control requests.
+export async function startMockService(t) {
+  const program = path.resolve(path.dirname(bin), '../tools/mock-service/mock-service');
+  const child = spawn(program, ['--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  t.after(() => child.kill());
+  const first = await new Promise((resolve, reject) => {
+    child.stdout.once('data', (d) => resolve(String(d)));
+    child.once('exit', (code) => reject(new Error(`mock-service exited with ${code}`)));
+  });
+  const { url } = JSON.parse(first.split('\n')[0]);
+  const control = async (method, target, body) =>
+    (await fetch(url + target, { method, body: body && JSON.stringify(body) })).json();
+  return { url, control };
+}
+
 // A home of its own per test run: local storage and caches land there.
 export function makeHome() {
   return mkdtempSync(path.join(tmpdir(), 'varno-window-'));

@@ -7,11 +7,19 @@
 // animation timer remembers the generation it began in and stops once that is no longer current,
 // and socket callbacks act only for the socket that is still `ws`. So at most one start runs, at
 // most one socket is open, and only one session is asked for per folder choice.
+//
+// The page remembers the session it started (chat_pointer.js). A later start in that folder first
+// asks the host what holds its port: while the companion still listens there, the page connects
+// without a new session and asks to join the chat; when the companion does not know the chat (an
+// `error` frame) or does not answer within 3 s, it asks for a new chat and shows the folder's
+// last stored chat above it. A companion that has not even taken the connection by then is
+// treated as gone: the session is started anew, which ends it.
 import { errorText, sleep, textOf } from '../dom.js';
 import { bridge, invoke } from '../host.js';
 import { announce, toast } from '../shell.js';
 import { chosenWebsiteId } from '../website.js';
 import { CHANNEL_PORT_COUNT, CHANNEL_PORT_FIRST } from './channel_ports.js';
+import { forgetChatPointer, readChatPointer, saveChatPointer } from './chat_pointer.js';
 import { storeChatMessage } from './history_store.js';
 import { recentDirs, saveChatDir } from './recent_dirs.js';
 import {
@@ -23,6 +31,7 @@ import {
   showChatEnded,
   showChatPanel,
   showCreatedChat,
+  showEarlierChat,
   showFolderChoice,
   showJoinedChat,
   showRecentDirs,
@@ -35,6 +44,7 @@ const READY_CHECK_INTERVAL_MS = 2000;
 const SOCKET_OPEN_DELAY_MS = 1000;
 const SOCKET_ATTEMPT_LIMIT = 5;
 const SOCKET_RETRY_MS = 2000;
+export const JOIN_ANSWER_MS = 3000;
 
 // Ports tried after the first one when the host finds each taken by another program.
 const OTHER_PORT_LIMIT = 5;
@@ -66,6 +76,13 @@ export class ChatSession {
   generation = 0;
   runningStart = null; // { dir, done } while a start has not yet opened its socket or given up
   historyWrites = Promise.resolve(); // the last message handed to the store
+  joining = null; // { chatId, timer } from asking to rejoin a chat until it is answered
+  showEarlier = false; // the next created chat shows the folder's last stored chat above it
+
+  /** draft: the composer's text per folder (composer_draft.js), when the page keeps it. */
+  constructor({ draft = null } = {}) {
+    this.draft = draft;
+  }
 
   async startIfNeeded() {
     let dir = this.workingDir || recentDirs()[0] || null;
@@ -96,6 +113,7 @@ export class ChatSession {
   }
 
   startWithDir(dir) {
+    this.draft?.enterFolder(dir);
     this.workingDir = dir;
     showChatPanel('chat-loading');
     if (this.started && this.socketOpen() && this.dir === dir) {
@@ -125,6 +143,7 @@ export class ChatSession {
 
   // "New chat": back to the folder choice, with no session.
   refresh() {
+    forgetChatPointer();
     this.forgetSocket();
     this.setBusy(false);
     this.chatId = null;
@@ -135,6 +154,7 @@ export class ChatSession {
   }
 
   resetOnSignOut() {
+    forgetChatPointer();
     this.forgetSocket();
     this.workingDir = null;
     this.dir = null;
@@ -179,6 +199,8 @@ export class ChatSession {
   forgetSocket() {
     this.generation++;
     this.runningStart = null;
+    this.stopJoining();
+    this.showEarlier = false;
     if (this.ws) this.ws.close();
     this.ws = null;
     this.started = false;
@@ -187,6 +209,7 @@ export class ChatSession {
   async runStart(dir, generation) {
     const stale = () => generation !== this.generation;
     setChatStatus('Starting your AI assistant...');
+    if (await this.rejoin(dir, stale)) return;
     const tried = [pickChannelPort(Math.random())];
     let port;
     for (;;) {
@@ -231,6 +254,65 @@ export class ChatSession {
     await this.connect(this.port);
   }
 
+  // Connects to the session this page started in `dir` when its companion still listens on its
+  // port. Answers false when a session must be started instead.
+  async rejoin(dir, stale) {
+    const pointer = readChatPointer();
+    if (!pointer || pointer.folder !== dir) return false;
+    let holder = null;
+    try {
+      holder = await invoke('probe_chat_port', { port: pointer.port });
+    } catch (_) {
+      // Unknown: started as if nothing listened.
+    }
+    if (stale()) return true;
+    if (holder !== 'companion') return false;
+    this.port = pointer.port;
+    this.dir = dir;
+    this.joining = { chatId: pointer.chatId, timer: setTimeout(() => this.joinUnanswered(), JOIN_ANSWER_MS) };
+    await this.connect(this.port);
+    return true;
+  }
+
+  joinUnanswered() {
+    if (!this.joining) return;
+    if (this.socketOpen()) {
+      this.joinRefused(this.ws);
+      return;
+    }
+    const dir = this.dir;
+    forgetChatPointer();
+    this.forgetSocket();
+    this.startWithDir(dir);
+    this.showEarlier = true;
+  }
+
+  stopJoining() {
+    if (this.joining) clearTimeout(this.joining.timer);
+    this.joining = null;
+  }
+
+  // The companion does not have the chat: a new one, with the folder's stored chat shown above.
+  joinRefused(ws) {
+    this.stopJoining();
+    this.showEarlier = true;
+    ws.send(JSON.stringify({ type: 'session:create' }));
+  }
+
+  async showEarlierChat(dir) {
+    const generation = this.generation;
+    const current = this.chatId;
+    try {
+      const chats = await invoke('list_chats', {});
+      const earlier = Array.isArray(chats) && chats.find((chat) => chat && chat.folder === dir && chat.chatId !== current);
+      if (!earlier) return;
+      const chat = await invoke('get_chat', { chatId: earlier.chatId });
+      if (generation === this.generation && chat && Array.isArray(chat.messages)) showEarlierChat(chat.messages);
+    } catch (err) {
+      console.warn('the earlier chat could not be read:', err);
+    }
+  }
+
   // Resolves once the socket has opened, the attempts are used up, or the attempt became stale.
   connect(port) {
     return new Promise((settle) => this.openSocket(port, 1, this.generation, settle));
@@ -244,7 +326,8 @@ export class ChatSession {
       if (ws !== this.ws) return;
       console.info('[ws] connected');
       this.started = true;
-      ws.send(JSON.stringify({ type: 'session:create' }));
+      const join = this.joining && { type: 'session:join', chatId: this.joining.chatId };
+      ws.send(JSON.stringify(join || { type: 'session:create' }));
       settle();
     };
     ws.onerror = () => {
@@ -288,9 +371,17 @@ export class ChatSession {
     if (frame.type === 'session:created') {
       this.chatId = frame.chatId === undefined ? null : frame.chatId;
       showCreatedChat(this.workingDir);
+      if (typeof this.chatId === 'string') saveChatPointer({ port: this.port, folder: this.dir, chatId: this.chatId });
+      if (this.showEarlier) {
+        this.showEarlier = false;
+        this.showEarlierChat(this.dir);
+      }
     } else if (frame.type === 'session:joined') {
+      this.stopJoining();
       this.chatId = frame.chatId === undefined ? null : frame.chatId;
       showJoinedChat(Array.isArray(frame.messages) ? frame.messages : []);
+    } else if (frame.type === 'error' && this.joining) {
+      this.joinRefused(this.ws);
     } else if (frame.type === 'reply') {
       removeTypingIndicators();
       appendChatBubble(frame.text, 'assistant');

@@ -170,9 +170,15 @@ export function chatBubble({ text, kind }) {
 }
 
 // The list's children: the "Show earlier messages" button while earlier turns are folded, the
-// bubbles of the turns shown, and the typing indicator while a reply is awaited.
+// folder's earlier stored chat when one is shown, the bubbles of the turns shown, and the typing
+// indicator while a reply is awaited.
+function hasEarlierButton(list) {
+  return list.children[0]?.classList.contains('show-earlier') === true;
+}
+
 function firstBubbleIndex(list) {
-  return list.children[0]?.classList.contains('show-earlier') ? 1 : 0;
+  const first = hasEarlierButton(list) ? 1 : 0;
+  return list.children[first]?.classList.contains('earlier-chat') ? first + 1 : first;
 }
 
 function showEarlierButton(list) {
@@ -202,8 +208,25 @@ function showMessages(items) {
   const { dropped, from } = conversation.add(items);
   const first = firstBubbleIndex(list);
   for (let i = 0; i < dropped; i++) list.children[first].remove();
-  if (conversation.hasEarlier() && first === 0) list.insertBefore(showEarlierButton(list), list.children[0]);
+  if (conversation.hasEarlier() && !hasEarlierButton(list)) list.insertBefore(showEarlierButton(list), list.children[0]);
   for (let i = from; i < conversation.messages.length; i++) list.append(chatBubble(conversation.messages[i]));
+  list.scrollTop = list.scrollHeight;
+}
+
+// The folder's last stored chat, read-only above the new one: stored messages
+// ({role: "user"|"assistant", text}) under their own heading.
+export function showEarlierChat(messages) {
+  if (messages.length === 0) return;
+  const earlier = element('section', 'earlier-chat');
+  earlier.setAttribute('aria-label', 'Earlier in this folder');
+  earlier.append(element('h2', 'earlier-chat-heading', 'Earlier in this folder'));
+  for (const message of messages) {
+    const item = message && typeof message === 'object' ? message : {};
+    earlier.append(chatBubble({ text: item.text, kind: item.role === 'user' ? 'user' : 'assistant' }));
+  }
+  const list = byId('chat-messages');
+  list.insertBefore(earlier, list.children[hasEarlierButton(list) ? 1 : 0] ?? null);
+  byId('chat-ui').classList.remove('centered');
   list.scrollTop = list.scrollHeight;
 }
 

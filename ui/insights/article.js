@@ -1,6 +1,7 @@
 // One article of the Insights screen: its rendered content and comments, a review mode in which a
-// selected passage gets a comment, editing, and publishing. Edits are kept as drafts per article
-// until saved or cancelled, so leaving the screen or switching websites never loses them.
+// selected passage gets a comment, editing, and publishing. Edits are kept in the host's store as
+// drafts per website and article (`article:<websiteId>/<articleId>`) until saved or cancelled, so
+// leaving the screen, switching websites, signing out or closing the window never loses them.
 import { holdEnterWhileComposing } from '../keys.js';
 import { answerError, commentFor, contentOffset, isFullWebAddress, readArticle, readComments, shortDate } from './read.js';
 import { fillComments, showState, statusBadge, stateLine } from './view.js';
@@ -8,16 +9,29 @@ import { fillComments, showState, statusBadge, stateLine } from './view.js';
 const MODES = ['read', 'review', 'edit'];
 
 /**
- * deps: invoke, renderMarkdown, openUrl, toast, errorText, websiteId() (the current choice),
- * backToList() (shows the list again).
+ * deps: invoke, renderMarkdown, openUrl, toast, errorText, drafts (the store of drafts, drafts.js),
+ * websiteId() (the current choice), backToList() (shows the list again).
  */
 export function createArticleView(deps) {
   const byId = (id) => document.getElementById(id);
-  const drafts = new Map(); // "websiteId/articleId" -> unsaved editor text
+  const drafts = new Map(); // draft key -> unsaved editor text, as read from or written to the store
+  const listed = new Set(); // draft keys the store listed for the article list
   let current = null; // { websiteId, id, title, status, updatedAt, publishedUrl, content }
   let token = 0; // answers of an earlier opening are dropped
 
-  const draftKey = (websiteId, id) => websiteId + '/' + id;
+  const draftPrefix = (websiteId) => 'article:' + websiteId + '/';
+  const draftKey = (websiteId, id) => draftPrefix(websiteId) + id;
+
+  function keepDraft(key, text) {
+    drafts.set(key, text);
+    deps.drafts.set(key, text);
+  }
+
+  function dropDraft(key) {
+    drafts.delete(key);
+    listed.delete(key);
+    deps.drafts.set(key, '');
+  }
 
   async function call(name, args) {
     try {
@@ -80,8 +94,13 @@ export function createArticleView(deps) {
     setMode('read');
     showState(byId('comments-list'), 'Loading...');
     loadComments(forToken);
-    const { answer, error } = await call('get_article', { websiteId, articleId: summary.id });
+    const key = draftKey(websiteId, summary.id);
+    const [{ answer, error }, stored] = await Promise.all([
+      call('get_article', { websiteId, articleId: summary.id }),
+      drafts.has(key) ? drafts.get(key) : deps.drafts.get(key),
+    ]);
     if (forToken !== token) return;
+    if (stored !== null) drafts.set(key, stored);
     if (error !== null) {
       byId('article-read').replaceChildren(stateLine('Could not load article: ' + error, true));
       return;
@@ -91,7 +110,7 @@ export function createArticleView(deps) {
     renderHeader();
     renderContent();
     byId('article-actions').classList.remove('hidden');
-    const draft = drafts.get(draftKey(websiteId, current.id));
+    const draft = drafts.get(key);
     if (draft !== undefined) {
       byId('article-editor').value = draft;
       setMode('edit');
@@ -146,7 +165,7 @@ export function createArticleView(deps) {
       byId('article-editor').focus();
     },
     cancelEdit() {
-      drafts.delete(draftKey(current.websiteId, current.id));
+      dropDraft(draftKey(current.websiteId, current.id));
       setStatus('');
       setMode('read');
     },
@@ -158,7 +177,7 @@ export function createArticleView(deps) {
       });
       if (saving !== current) return;
       if (error !== null) return setStatus('Could not save: ' + error, true);
-      drafts.delete(draftKey(saving.websiteId, saving.id));
+      dropDraft(draftKey(saving.websiteId, saving.id));
       const saved = readArticle(answer);
       current = { ...current, ...(saved ? withoutAbsent(saved) : {}), content: saved && saved.content !== null ? saved.content : text };
       renderHeader();
@@ -254,7 +273,7 @@ export function createArticleView(deps) {
     holdEnterWhileComposing(publishForm);
     byId('publish-url').addEventListener('input', () => refusePublishUrl(''));
     byId('article-editor').addEventListener('input', (event) => {
-      if (current) drafts.set(draftKey(current.websiteId, current.id), event.target.value);
+      if (current) keepDraft(draftKey(current.websiteId, current.id), event.target.value);
     });
   }
 
@@ -271,6 +290,13 @@ export function createArticleView(deps) {
     },
     close: actions.close,
     isOpen: () => current !== null,
-    hasDraft: (id) => drafts.has(draftKey(deps.websiteId(), id)),
+    hasDraft(id) {
+      const key = draftKey(deps.websiteId(), id);
+      return drafts.has(key) || listed.has(key);
+    },
+    // Learns which articles of the website have a draft, for the list.
+    async loadDraftKeys(websiteId) {
+      for (const key of await deps.drafts.keys(draftPrefix(websiteId))) listed.add(key);
+    },
   };
 }

@@ -14,7 +14,7 @@ function websiteLabel(website) {
 
 /**
  * deps: invoke(name, args), openLink(payload) (the page's deep-link handler), renderMarkdown(text),
- * openUrl(url), toast(text, isError), errorText(err).
+ * openUrl(url), toast(text, isError), errorText(err), drafts (the store of drafts, drafts.js).
  */
 export function createInsights(deps) {
   const byId = (id) => document.getElementById(id);
@@ -78,7 +78,7 @@ export function createInsights(deps) {
     showState(list, 'Loading...');
     note.textContent = '';
     const args = articleListArgs(website.id, byId('articles-status').value);
-    const result = await ask('articles', 'list_articles', args);
+    const [result] = await Promise.all([ask('articles', 'list_articles', args), article.loadDraftKeys(website.id)]);
     if (!result) return;
     const [answer, error] = result;
     if (error !== null) return showState(list, 'Could not load articles: ' + error, true);

@@ -1,5 +1,6 @@
 // A session start ends only a companion tool left on its port; every other listener
-// survives and the start is refused while the port is taken.
+// survives and the start is refused while the port is taken. The port probe that decides
+// whether a session is rejoined tells the same listeners apart.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -164,6 +165,8 @@ const Case kCases[] = {
      {"{copy}"}, "home", false, "copy"},
 };
 
+std::string probed(std::uint16_t port) { return probe_chat_port(port).value().get<std::string>(); }
+
 TEST(PortClearing, KillsOnlyTheCompanionToolAndRefusesAPortStillTaken) {
   TempDir bin;
   testing::install_marking_terminal(bin.path());
@@ -206,12 +209,15 @@ TEST(PortClearing, KillsOnlyTheCompanionToolAndRefusesAPortStillTaken) {
       ASSERT_TRUE(is_running(listener.pid()));
     }
 
+    EXPECT_EQ(probed(port), c.killed ? "companion" : "other");
+    EXPECT_TRUE(is_running(listener.pid())) << "the probe ended the listener";
     ChannelState state;
     Outcome started = start_channel_session(state, port, home.path().string());
     if (c.killed) {
       ASSERT_TRUE(started.ok()) << started.error();
       EXPECT_EQ(started.value(), port);
       EXPECT_FALSE(is_running(listener.pid()));
+      EXPECT_EQ(probed(port), "free");
       EXPECT_TRUE(testing::eventually([&] { return fs::exists(bin.path() / "opened"); }));
     } else {
       ASSERT_FALSE(started.ok());
@@ -236,6 +242,7 @@ TEST(PortClearing, RefusesAPortHeldByAListenerItCannotList) {
   write_program(tool, kShellTool);
   const std::uint16_t port = testing::free_loopback_port();
   Listener listener(port, {"/bin/sh", tool.string()}, home.path());
+  EXPECT_EQ(probed(port), "other");
 
   ChannelState state;
   Outcome started = start_channel_session(state, port, home.path().string());
@@ -264,6 +271,18 @@ TEST(PortClearing, LooksForListenersOnlyOnATakenPort) {
     kill_tool_listeners(port, tool, std::chrono::milliseconds(0));
     EXPECT_EQ(fs::exists(bin.path() / "lsof-runs"), taken);
   }
+}
+
+TEST(PortClearing, ProbeTakesACompanionOtherUsersCouldChangeForAnotherProgram) {
+  testing::TempHome home;
+  const fs::path tool = home.path() / ".varno/bin/varno";
+  fs::create_directories(tool.parent_path());
+  write_program(tool, kShellTool);
+  const std::uint16_t port = testing::free_loopback_port();
+  Listener listener(port, {"/bin/sh", tool.string()}, home.path());
+  ASSERT_EQ(probed(port), "companion");
+  fs::permissions(tool, fs::perms::group_write, fs::perm_options::add);
+  EXPECT_EQ(probed(port), "other");
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ const std::vector<Declared> kAdded = {
     {"get_draft", Async, {{"key", S}}},
     {"take_store_notice", Async, {}},
     {"quit_app", Sync, {}},
+    {"probe_chat_port", Async, {{"port", Port}}},
+    {"list_drafts", Async, {{"prefix", S}}},
 };
 
 std::string describe(const std::vector<ArgSpec>& args) {

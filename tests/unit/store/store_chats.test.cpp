@@ -162,6 +162,20 @@ TEST_F(StoreDrafts, KeepReplaceAndRemoveByKey) {
   EXPECT_EQ(testing::ok_value(store.get_draft("article:site/1")), "# Title\nbody");
 }
 
+TEST_F(StoreDrafts, ListedByKeyPrefixOnly) {
+  // Keys holding LIKE's pattern characters, and one that only shares a shorter prefix.
+  for (const char* key : {"article:w_1/a", "article:w%/b", "article:w1/c", "article:w_10/d",
+                          "composer:/p"})
+    ASSERT_TRUE(store.save_draft(key, "text").ok());
+  EXPECT_EQ(testing::ok_value(store.list_drafts("article:w_1/")), Json({"article:w_1/a"}));
+  EXPECT_EQ(testing::ok_value(store.list_drafts("article:w%/")), Json({"article:w%/b"}));
+  EXPECT_EQ(testing::ok_value(store.list_drafts("article:")),
+            Json({"article:w%/b", "article:w1/c", "article:w_1/a", "article:w_10/d"}));
+  EXPECT_EQ(testing::ok_value(store.list_drafts("none:")), Json::array());
+  ASSERT_TRUE(store.save_draft("article:w_1/a", "").ok());
+  EXPECT_EQ(testing::ok_value(store.list_drafts("article:w_1/")), Json::array());
+}
+
 TEST_F(StoreDrafts, OutliveTheStoreObject) {
   EXPECT_TRUE(store.save_draft("k", "kept").ok());
   Store again(file);
