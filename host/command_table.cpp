@@ -11,6 +11,7 @@
 #include "api/websites.hpp"
 #include "host/deep_link_intake.hpp"
 #include "host/registry_commands.hpp"
+#include "text/markdown_html.hpp"
 #include "workspace/channel_session.hpp"
 #include "workspace/claude_files.hpp"
 #include "workspace/folders.hpp"
@@ -55,6 +56,9 @@ const std::vector<Command> kTable = {
     bind<&save_claude_md>("save_claude_md", Runs::Async, "content"),
     bind<&get_mcp_servers>("get_mcp_servers", Runs::Async),
     bind<&ensure_dir>("ensure_dir", Runs::Async, path_arg("path")),
+    // Answers the HTML text (text/markdown_html.hpp); a megabyte takes long enough to keep it
+    // off the UI thread.
+    bind<&render_markdown>("render_markdown", Runs::Async, "text"),
 };
 
 }  // namespace

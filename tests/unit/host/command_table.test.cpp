@@ -68,6 +68,17 @@ const std::vector<Declared> kReference = {
     {"ensure_dir", Async, {{"path", P}}},
 };
 
+// Commands added beside the reference ones, declared the same way.
+const std::vector<Declared> kAdded = {
+    {"render_markdown", Async, {{"text", S}}},
+};
+
+std::vector<Declared> every_declared() {
+  std::vector<Declared> all = kReference;
+  all.insert(all.end(), kAdded.begin(), kAdded.end());
+  return all;
+}
+
 std::string describe(const std::vector<ArgSpec>& args) {
   std::string out;
   for (const auto& a : args)
@@ -79,8 +90,9 @@ std::string describe(const std::vector<ArgSpec>& args) {
 TEST(CommandTable, HasTheThirtyOneCommandsOnceEach) {
   std::set<std::string_view> names;
   for (const auto& c : command_table()) names.insert(c.name);
-  EXPECT_EQ(command_table().size(), 31u);
-  EXPECT_EQ(names.size(), 31u);
+  EXPECT_EQ(kReference.size(), 31u);
+  EXPECT_EQ(command_table().size(), kReference.size() + kAdded.size());
+  EXPECT_EQ(names.size(), command_table().size());
   std::set<std::string_view> sync;
   for (const auto& c : command_table())
     if (c.runs == Runs::Sync) sync.insert(c.name);
@@ -89,8 +101,9 @@ TEST(CommandTable, HasTheThirtyOneCommandsOnceEach) {
 }
 
 TEST(CommandTable, EachCommandDeclaresTheReferenceKeys) {
-  ASSERT_EQ(command_table().size(), kReference.size());
-  for (const auto& expected : kReference) {
+  const std::vector<Declared> declared = every_declared();
+  ASSERT_EQ(command_table().size(), declared.size());
+  for (const auto& expected : declared) {
     const Command* command = find_command(expected.name);
     ASSERT_NE(command, nullptr) << expected.name;
     EXPECT_EQ(command->runs, expected.runs) << expected.name;
