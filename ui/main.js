@@ -8,7 +8,6 @@ import { byId, errorText } from './dom.js';
 import { invoke, openUrl } from './host.js';
 import { createAddWebsite } from './insights/add_website.js';
 import { createInsights } from './insights/screen.js';
-import { renderMarkdown } from './markdown.js';
 import { init, websiteAdded } from './setup.js';
 import { onScreenShown, toast } from './shell.js';
 import { onWebsiteChanged, switchWebsite } from './website.js';
@@ -16,7 +15,7 @@ import { onWebsiteChanged, switchWebsite } from './website.js';
 const session = new ChatSession();
 const deepLinks = new DeepLinks(session);
 const insights = createInsights({
-  invoke, renderMarkdown, openUrl, toast, errorText,
+  invoke, openUrl, toast, errorText,
   // "Write article" does what a generate-article link does.
   openLink: (link) => deepLinks.handle(link),
 });

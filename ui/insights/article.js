@@ -2,12 +2,13 @@
 // selected passage gets a comment, editing, and publishing. Edits are kept as drafts per article
 // until saved or cancelled, so leaving the screen or switching websites never loses them.
 import { answerError, commentFor, contentOffset, isFullWebAddress, readArticle, readComments, shortDate } from './read.js';
+import { articleFragment } from './article_html.js';
 import { fillComments, showState, statusBadge, stateLine } from './view.js';
 
 const MODES = ['read', 'review', 'edit'];
 
 /**
- * deps: invoke, renderMarkdown, openUrl, toast, errorText, websiteId() (the current choice),
+ * deps: invoke, openUrl, toast, errorText, websiteId() (the current choice),
  * backToList() (shows the list again).
  */
 export function createArticleView(deps) {
@@ -15,6 +16,7 @@ export function createArticleView(deps) {
   const drafts = new Map(); // "websiteId/articleId" -> unsaved editor text
   let current = null; // { websiteId, id, title, status, updatedAt, publishedUrl, content }
   let token = 0; // answers of an earlier opening are dropped
+  const renderings = new Map(); // element id -> its latest rendering; earlier answers are dropped
 
   const draftKey = (websiteId, id) => websiteId + '/' + id;
 
@@ -52,10 +54,28 @@ export function createArticleView(deps) {
     byId('article-published-link').textContent = current.publishedUrl ?? '';
   }
 
+  function nextRendering(id) {
+    const request = (renderings.get(id) ?? 0) + 1;
+    renderings.set(id, request);
+    return request;
+  }
+
+  // The host's rendering of `text` in the element `id`, unless a later one was asked for meanwhile.
+  async function renderInto(id, text) {
+    const request = nextRendering(id);
+    if (text === '') return byId(id).replaceChildren(stateLine('This article has no content yet'));
+    const { answer, error } = await call('render_markdown', { text });
+    if (renderings.get(id) !== request) return;
+    if (error !== null || typeof answer !== 'string') {
+      byId(id).replaceChildren(stateLine('Could not show the article: ' + (error ?? 'no text'), true));
+    } else {
+      byId(id).replaceChildren(articleFragment(answer));
+    }
+  }
+
   function renderContent() {
     const content = current.content ?? '';
-    byId('article-read').innerHTML = deps.renderMarkdown(content);
-    if (content === '') byId('article-read').replaceChildren(stateLine('This article has no content yet'));
+    renderInto('article-read', content);
     byId('review-text').value = content;
     updateSelectionNote();
   }
@@ -75,6 +95,7 @@ export function createArticleView(deps) {
     setStatus('');
     byId('publish-form').classList.add('hidden');
     byId('article-actions').classList.add('hidden');
+    nextRendering('article-read');
     byId('article-read').replaceChildren(stateLine('Loading...'));
     setMode('read');
     showState(byId('comments-list'), 'Loading...');
@@ -93,6 +114,7 @@ export function createArticleView(deps) {
     const draft = drafts.get(draftKey(websiteId, current.id));
     if (draft !== undefined) {
       byId('article-editor').value = draft;
+      renderInto('article-preview', draft);
       setMode('edit');
       setStatus('Your unsaved edits were kept.');
     }
@@ -141,6 +163,7 @@ export function createArticleView(deps) {
     edit() {
       const key = draftKey(current.websiteId, current.id);
       byId('article-editor').value = drafts.get(key) ?? current.content ?? '';
+      renderInto('article-preview', byId('article-editor').value);
       setMode('edit');
       byId('article-editor').focus();
     },
@@ -251,7 +274,9 @@ export function createArticleView(deps) {
     });
     byId('publish-url').addEventListener('input', () => refusePublishUrl(''));
     byId('article-editor').addEventListener('input', (event) => {
-      if (current) drafts.set(draftKey(current.websiteId, current.id), event.target.value);
+      if (!current) return;
+      drafts.set(draftKey(current.websiteId, current.id), event.target.value);
+      renderInto('article-preview', event.target.value);
     });
   }
 
