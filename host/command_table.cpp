@@ -12,6 +12,7 @@
 #include "host/deep_link_intake.hpp"
 #include "host/registry_commands.hpp"
 #include "host/store_commands.hpp"
+#include "text/markdown_html.hpp"
 #include "workspace/channel_session.hpp"
 #include "workspace/claude_files.hpp"
 #include "workspace/folders.hpp"
@@ -90,6 +91,10 @@ const std::vector<Command> kTable = {
     // Added: answers null, then the application ends (the page's Ctrl+Q and Ctrl+W).
     bind<&quit_app>("quit_app", Runs::Sync),
     bind<&probe_chat_port>("probe_chat_port", Runs::Async, "port"),
+
+    // Answers the HTML text (text/markdown_html.hpp); a megabyte takes long enough to keep it
+    // off the UI thread.
+    bind<&render_markdown>("render_markdown", Runs::Async, "text"),
 };
 
 }  // namespace

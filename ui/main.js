@@ -14,7 +14,6 @@ import { createAddWebsite } from './insights/add_website.js';
 import { createInsights } from './insights/screen.js';
 import { submitOnEnter } from './keys.js';
 import { rememberScreen, screenToRestore } from './last_screen.js';
-import { renderMarkdown } from './markdown.js';
 import { updateApiKey } from './settings.js';
 import { init, saveApiKey, websiteAdded } from './setup.js';
 import { onNavigate, onScreenShown, toast } from './shell.js';
@@ -25,7 +24,7 @@ const drafts = createDraftStore({ invoke, toast, errorText });
 const session = new ChatSession({ draft: new ComposerDraft(drafts) });
 const deepLinks = new DeepLinks(session);
 const insights = createInsights({
-  invoke, renderMarkdown, openUrl, toast, errorText, drafts,
+  invoke, openUrl, toast, errorText, drafts,
   // "Write article" does what a generate-article link does.
   openLink: (link) => deepLinks.handle(link),
 });

@@ -2,9 +2,11 @@
 //
 // The renderer is a fixed sequence of text rewrites. Step 0 escapes "&", "<" and '"', so the only
 // tags in the result are the ones produced below, and no rule after the link rule inserts a
-// double quotation mark: an href value can never be closed early. Every pattern is linear in the
-// length of the text; the one rule that a backtracking engine would make quadratic (links, on
-// thousands of "[" without a closer) is a hand-written scanner.
+// double quotation mark: an href value can never be closed early. Fenced code blocks are cut out
+// before any rule runs, and inline code spans and link targets are set aside while emphasis runs,
+// so code and addresses reach the page as written. Every pattern is linear in the length of the
+// text; the one rule that a backtracking engine would make quadratic (links, on thousands of "["
+// without a closer) is a hand-written scanner.
 
 import { mailLinkAttachesFiles } from './mail_links.js';
 
@@ -87,20 +89,68 @@ export function renderLinks(text) {
   return out + text.slice(copied);
 }
 
-export function renderMarkdown(text) {
-  if (text === undefined || text === null || text === '') return '';
-  let html = String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/"/g, '&quot;');
-  html = renderTablesAndTrim(html);
+export function escapeHtml(text) {
+  return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/"/g, '&quot;');
+}
+
+const FENCE_OPEN = /^[ \t]*```[^`]*$/;
+const FENCE_CLOSE = /^[ \t]*```/;
+
+// The escaped reply as its parts in order: { code } for the lines of each closed fenced block,
+// as written, and { text } for everything else. What follows the closing fence on its line is
+// text again; an opening fence without a closing one is text.
+function fencedParts(html) {
+  const lines = html.split('\n');
+  const parts = [];
+  let text = [];
+  let closable = true; // false once a search found no closing fence: none lies further on
+  const flush = () => {
+    if (text.length > 0) parts.push({ text: text.join('\n') });
+    text = [];
+  };
+  for (let i = 0; i < lines.length; i++) {
+    let close = -1;
+    if (closable && FENCE_OPEN.test(lines[i])) {
+      for (let j = i + 1; j < lines.length && close === -1; j++) if (FENCE_CLOSE.test(lines[j])) close = j;
+      closable = close !== -1;
+    }
+    if (close === -1) {
+      text.push(lines[i]);
+      continue;
+    }
+    flush();
+    parts.push({ code: lines.slice(i + 1, close).join('\n') });
+    const rest = lines[close].replace(FENCE_CLOSE, '');
+    if (rest.trim() !== '') text.push(rest);
+    i = close;
+  }
+  flush();
+  return parts;
+}
+
+// Link targets and code spans are replaced by markers while the emphasis rules run, then put
+// back. A marker, "&" + "k" + its number + ";", never stands in escaped text, whose every "&"
+// starts an escape; a kept code span may hold a kept target.
+function withoutEmphasisInCode(html, applyEmphasis) {
+  const kept = [];
+  const keep = (piece) => '&k' + (kept.push(piece) - 1) + ';';
+  const restore = (text) => text.replace(/&k(\d+);/g, (marker, index) => restore(kept[Number(index)]));
+  const out = renderLinks(html)
+    .replace(/ href="[^"]*"/g, keep)
+    .replace(/`([^`]+)`/g, (match, code) => keep('<code>' + code + '</code>'));
+  return restore(applyEmphasis(out));
+}
+
+function renderText(text) {
+  let html = renderTablesAndTrim(text);
   html = html
-    .replace(/```\w*\n([\s\S]*?)```/g, '<pre><code>$1</code></pre>')
     .replace(/^### (.+)$/gm, '<h3>$1</h3>')
     .replace(/^## (.+)$/gm, '<h2>$1</h2>')
-    .replace(/^# (.+)$/gm, '<h1>$1</h1>')
+    .replace(/^# (.+)$/gm, '<h1>$1</h1>');
+  html = withoutEmphasisInCode(html, (plain) => plain
     .replace(/\*\*\*(.+?)\*\*\*/g, '<strong><em>$1</em></strong>')
     .replace(/\*\*(.+?)\*\*/g, '<strong>$1</strong>')
-    .replace(/\*(.+?)\*/g, '<em>$1</em>')
-    .replace(/`([^`]+)`/g, '<code>$1</code>');
-  html = renderLinks(html);
+    .replace(/\*(.+?)\*/g, '<em>$1</em>'));
   html = html
     .replace(/^> (.+)$/gm, '<blockquote>$1</blockquote>')
     .replace(/^[*-] (.+)$/gm, '<li>$1</li>')
@@ -108,4 +158,11 @@ export function renderMarkdown(text) {
     .replace(/^---$/gm, '<hr>')
     .replace(/^(?!<[hlubopct])(.*\S.*)$/gm, '<p>$1</p>');
   return html.replace(/<li>[\s\S]*?<\/li>/g, '<ul>$&</ul>').replace(/<\/ul>\s*<ul>/g, '');
+}
+
+export function renderMarkdown(text) {
+  if (text === undefined || text === null || text === '') return '';
+  return fencedParts(escapeHtml(text))
+    .map((part) => (part.text !== undefined ? renderText(part.text) : '<pre><code>' + part.code + '</code></pre>\n'))
+    .join('');
 }

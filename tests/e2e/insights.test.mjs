@@ -145,9 +145,60 @@ describe('insights', { timeout: 300000 }, () => {
     assert.deepEqual(opened.at(-1), ['https://acme.example/blog/robots-versus-conveyors']);
   });
 
+  test('an article renders as CommonMark: ordered and nested lists, a table, code as written, no raw HTML', async () => {
+    await openArticle(page, 'The true cost of warehouse automation');
+    await page.locator('#article-read ol').first().waitFor();
+    assert.deepEqual(await page.locator('#article-read > ol > li').evaluateAll((items) => items.map((li) => li.firstChild.textContent.trim())),
+      ['The robots', 'The changes to the building', 'Training']);
+    assert.deepEqual(await texts(page, '#article-read ol > li > ul > li'), ['charging points', 'wider aisles']);
+    assert.deepEqual(await texts(page, '#article-read th'), ['Item', 'Cost', 'Paid']);
+    assert.deepEqual(await texts(page, '#article-read td'), ['Robots', '$$$', 'once', 'Training', '$', 'every year']);
+    assert.equal(await page.locator('#article-read pre code').textContent(),
+      'def yearly_cost(robots, staff):\n    if robots != 0:\n        return robots * 1200 + staff * 300\n\n    return staff * 300\n');
+    await shoot(page, 'insights-article-commonmark', '#article-read');
+
+    const hostile = '## Six\n\n<script>window.__xss=1</script>\n\nA <img src=x onerror="window.__xss=1"> b '
+      + '![a chart](https://e.example/c.png) [j](javascript:window.__xss=1) [r](/relative) [f](ftp://e.example/x) '
+      + '[ok](https://e.example/ok)\n\n###### six';
+    await mock.script({ method: 'GET', path: '/api/v1/websites/w1/articles/a2', times: 1,
+      json: { data: { id: 'a2', title: 'Robots versus conveyors', status: 'published', content: hostile } } });
+    await openArticle(page, 'Robots versus conveyors');
+    await page.locator('#article-read h6').waitFor();
+    assert.equal(await page.locator('#article-read script, #article-read img, #article-read [onerror]').count(), 0);
+    assert.deepEqual(await page.locator('#article-read a').evaluateAll((links) => links.map((a) => [a.textContent, a.getAttribute('href'), a.target])),
+      [['ok', 'https://e.example/ok', '_blank']]);
+    assert.equal(await page.locator('#article-read p').nth(0).textContent(),
+      'A  b a chart j r (/relative) f (ftp://e.example/x) ok');
+    assert.equal(await page.evaluate(() => window.__xss), undefined);
+  });
+
+  test('edit shows a live preview, beside the text when wide and below it when narrow', async () => {
+    await openArticle(page, 'How to choose a warehouse robot');
+    await page.getByRole('button', { name: 'Edit', exact: true }).click();
+    await page.locator('#article-preview h1').waitFor();
+    await page.locator('#article-editor').fill('# Fresh\n\n1. one\n2. two');
+    await page.locator('#article-preview ol').waitFor();
+    assert.equal(await page.locator('#article-preview h1').textContent(), 'Fresh');
+    const place = () => page.evaluate(() => {
+      const editor = document.getElementById('article-editor').getBoundingClientRect();
+      const preview = document.getElementById('article-preview').getBoundingClientRect();
+      return preview.top >= editor.bottom ? 'below' : preview.left >= editor.right ? 'beside' : 'overlapping';
+    });
+    const before = page.viewportSize();
+    await page.setViewportSize({ width: 1100, height: 750 });
+    assert.equal(await place(), 'beside');
+    await page.setViewportSize({ width: 900, height: 600 });
+    assert.equal(await place(), 'below');
+    await page.setViewportSize(before);
+    await shoot(page, 'insights-edit-preview', '#article-edit');
+    await page.getByRole('button', { name: 'Discard changes' }).click();
+  });
+
   test('service text cannot open a mail link that attaches a file: article links and the published address', async () => {
     const { attaching, harmless } = MAIL_LINKS;
-    const content = [...attaching, ...harmless].map((address, i) => `[link ${i}](${address})`).join('\n\n');
+    // Each "&" written as "&amp;", so that the target is the address as written: Markdown reads
+    // entities in a link target.
+    const content = [...attaching, ...harmless].map((address, i) => `[link ${i}](${address.replace(/&/g, '&amp;')})`).join('\n\n');
     const refused = 'mailto:a@b.c?subject=report&AMP;attachment=file:///etc/shadow';
     await mock.script({ method: 'GET', path: '/api/v1/websites/w1/articles/a2', times: 1,
       json: { data: { id: 'a2', title: 'Robots versus conveyors', status: 'published', content, publishedUrl: refused } } });

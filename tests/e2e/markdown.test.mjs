@@ -73,4 +73,26 @@ describe('rendered replies in Chromium', () => {
     }));
     assert.equal(await rig.page.evaluate(() => window.__xss), undefined);
   });
+
+  test('a code block of a reply copies back as its source, without ligatures', { timeout: 60000 }, async () => {
+    const source = 'def total(items):\n    if items != []:\n\n        return sum(i * 2 for i in items)  # *x* [y]\n    return 0';
+    const reply = 'Here is the code:\n\n```python\n' + source + '\n```\n\nDone.';
+    const [copied, ligatures] = await rig.page.evaluate(async (text) => {
+      const { renderMarkdown } = await import('./markdown.js');
+      const holder = document.createElement('div');
+      holder.className = 'md-content';
+      holder.innerHTML = renderMarkdown(text);
+      document.body.append(holder);
+      const code = holder.querySelector('pre code');
+      const range = document.createRange();
+      range.selectNodeContents(code);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      const result = [getSelection().toString(), getComputedStyle(code).fontVariantLigatures];
+      holder.remove();
+      return result;
+    }, reply);
+    assert.equal(copied, source);
+    assert.equal(ligatures, 'none');
+  });
 });

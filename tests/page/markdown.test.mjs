@@ -27,11 +27,11 @@ const CASES = [
   ['uneven rows are kept as they are', '|a|b|\n|c|\n|', '<table><thead><tr><th>a</th><th>b</th></tr></thead><tbody><tr><td>c</td></tr><tr></tr></tbody></table>'],
   ['indented table line', '   | a |   ', '<table><thead><tr><th>a</th></tr></thead><tbody></tbody></table>'],
   [
-    'fenced block: language dropped, indentation gone, inner lines still rewritten',
+    'fenced block: language dropped, lines kept as written',
     '```python\n  x = 1\n# T\n*e*\n```',
-    '<pre><code>x = 1\n<h1>T</h1>\n<p><em>e</em></p>\n<p></code></pre></p>\n',
+    '<pre><code>  x = 1\n# T\n*e*</code></pre>\n',
   ],
-  ['text after closing fence stays after pre', '```\na\n``` tail', '<pre><code>a\n<p></code></pre> tail</p>\n'],
+  ['text after closing fence is a paragraph after pre', '```\na\n``` tail', '<pre><code>a</code></pre>\n<p>tail</p>\n'],
   ['inline code at line start is not a paragraph', '`x` y', '<code>x</code> y\n'],
   ['bold at line start is a paragraph', '**x** y', '<p><strong>x</strong> y</p>\n'],
   ['inline code may span lines', '`a\nb`', '<code>a\n<p>b</code></p>\n'],
@@ -51,6 +51,38 @@ const CASES = [
 test('renderMarkdown rewrites replies rule by rule', async (t) => {
   for (const [name, input, expected] of CASES) {
     await t.test(name, () => assert.equal(renderMarkdown(input), expected));
+  }
+});
+
+// Inside a fenced block every line stands as written: no rule rewrites it, no line is added.
+const FENCED = [
+  ['indentation and blank lines', '```py\ndef f(a):\n    if a != 1:\n\n        return a\n```',
+    '<pre><code>def f(a):\n    if a != 1:\n\n        return a</code></pre>\n'],
+  ['markup characters', '```\n*a* _b_ [c](https://x) # d\n> e\n| f | g |\n- h\n---\n```',
+    '<pre><code>*a* _b_ [c](https://x) # d\n> e\n| f | g |\n- h\n---</code></pre>\n'],
+  ['indented fences, text around', 'before\n  ```\n  x\n  ```\nafter', '<p>before</p>\n<pre><code>  x</code></pre>\n<p>after</p>\n'],
+  ['escaped like all text', '```\n<b>"&"</b>\n```', '<pre><code>&lt;b>&quot;&amp;&quot;&lt;/b></code></pre>\n'],
+  ['empty block', '```\n```', '<pre><code></code></pre>\n'],
+  ['two blocks', '```\na\n```\n```\nb\n```', '<pre><code>a</code></pre>\n<pre><code>b</code></pre>\n'],
+  ['an unclosed fence is text', '```\n*a*', '<p>```</p>\n<p><em>a</em></p>\n'],
+];
+
+// Emphasis never reaches into a link's target or an inline code span.
+const EMPHASIS_BOUNDS = [
+  ['emphasis around a link keeps its target', '*[a](https://e.example/*x*)*',
+    '<p><em><a href="https://e.example/*x*" target="_blank">a</a></em></p>\n'],
+  ['stars in a target beside emphasis', '[a](https://e.example/**b**) **c**',
+    '<p><a href="https://e.example/**b**" target="_blank">a</a> <strong>c</strong></p>\n'],
+  ['code span keeps its stars', 'x `a*b*c` and `**d**`', '<p>x <code>a*b*c</code> and <code>**d**</code></p>\n'],
+  ['emphasis around a code span', '*`a*b`*', '<p><em><code>a*b</code></em></p>\n'],
+  ['emphasis in a label still applies', '[**a**](https://x)', '<p><a href="https://x" target="_blank"><strong>a</strong></a></p>\n'],
+];
+
+test('fenced blocks keep their lines; emphasis stays out of targets and code', async (t) => {
+  for (const [table, cases] of [['fenced', FENCED], ['emphasis bounds', EMPHASIS_BOUNDS]]) {
+    for (const [name, input, expected] of cases) {
+      await t.test(`${table}: ${name}`, () => assert.equal(renderMarkdown(input), expected));
+    }
   }
 });
 

@@ -94,7 +94,7 @@ constexpr const char* kArticles = R"({
      "content": "# Café logistics\n\nNaïve routing wastes 30 % of a shift — smart fleets 🤖 fix that.",
      "publishedUrl": null, "updatedAt": "2025-05-28T16:20:00Z", "comments": []},
     {"id": "a4", "title": "The true cost of warehouse automation", "status": "published",
-     "content": "# The true cost of warehouse automation\n\n| Item | Cost |\n|---|---|\n| Robots | $$$ |\n| Training | $ |",
+     "content": "# The true cost of warehouse automation\n\nCount every cost before you buy.\n\n1. The robots\n2. The changes to the building\n   - charging points\n   - wider aisles\n3. Training\n\n| Item | Cost | Paid |\n|---|---:|---|\n| Robots | $$$ | once |\n| Training | $ | every year |\n\nThe yearly cost, in Python:\n\n    def yearly_cost(robots, staff):\n        if robots != 0:\n            return robots * 1200 + staff * 300\n\n        return staff * 300",
      "publishedUrl": "https://acme.example/blog/true-cost", "updatedAt": "2025-03-02T09:15:00Z",
      "comments": []},
     {"id": "a5", "title": "Five signs you have outgrown manual picking", "status": "draft",

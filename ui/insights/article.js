@@ -4,12 +4,13 @@
 // leaving the screen, switching websites, signing out or closing the window never loses them.
 import { holdEnterWhileComposing } from '../keys.js';
 import { answerError, commentFor, contentOffset, isFullWebAddress, readArticle, readComments, shortDate } from './read.js';
+import { articleFragment } from './article_html.js';
 import { fillComments, showState, statusBadge, stateLine } from './view.js';
 
 const MODES = ['read', 'review', 'edit'];
 
 /**
- * deps: invoke, renderMarkdown, openUrl, toast, errorText, drafts (the store of drafts, drafts.js),
+ * deps: invoke, openUrl, toast, errorText, drafts (the store of drafts, drafts.js),
  * websiteId() (the current choice), backToList() (shows the list again).
  */
 export function createArticleView(deps) {
@@ -18,6 +19,7 @@ export function createArticleView(deps) {
   const listed = new Set(); // draft keys the store listed for the article list
   let current = null; // { websiteId, id, title, status, updatedAt, publishedUrl, content }
   let token = 0; // answers of an earlier opening are dropped
+  const renderings = new Map(); // element id -> its latest rendering; earlier answers are dropped
 
   const draftPrefix = (websiteId) => 'article:' + websiteId + '/';
   const draftKey = (websiteId, id) => draftPrefix(websiteId) + id;
@@ -67,10 +69,28 @@ export function createArticleView(deps) {
     byId('article-published-link').textContent = current.publishedUrl ?? '';
   }
 
+  function nextRendering(id) {
+    const request = (renderings.get(id) ?? 0) + 1;
+    renderings.set(id, request);
+    return request;
+  }
+
+  // The host's rendering of `text` in the element `id`, unless a later one was asked for meanwhile.
+  async function renderInto(id, text) {
+    const request = nextRendering(id);
+    if (text === '') return byId(id).replaceChildren(stateLine('This article has no content yet'));
+    const { answer, error } = await call('render_markdown', { text });
+    if (renderings.get(id) !== request) return;
+    if (error !== null || typeof answer !== 'string') {
+      byId(id).replaceChildren(stateLine('Could not show the article: ' + (error ?? 'no text'), true));
+    } else {
+      byId(id).replaceChildren(articleFragment(answer));
+    }
+  }
+
   function renderContent() {
     const content = current.content ?? '';
-    byId('article-read').innerHTML = deps.renderMarkdown(content);
-    if (content === '') byId('article-read').replaceChildren(stateLine('This article has no content yet'));
+    renderInto('article-read', content);
     byId('review-text').value = content;
     updateSelectionNote();
   }
@@ -90,6 +110,7 @@ export function createArticleView(deps) {
     setStatus('');
     byId('publish-form').classList.add('hidden');
     byId('article-actions').classList.add('hidden');
+    nextRendering('article-read');
     byId('article-read').replaceChildren(stateLine('Loading...'));
     setMode('read');
     showState(byId('comments-list'), 'Loading...');
@@ -113,6 +134,7 @@ export function createArticleView(deps) {
     const draft = drafts.get(key);
     if (draft !== undefined) {
       byId('article-editor').value = draft;
+      renderInto('article-preview', draft);
       setMode('edit');
       setStatus('Your unsaved edits were kept.');
     }
@@ -161,6 +183,7 @@ export function createArticleView(deps) {
     edit() {
       const key = draftKey(current.websiteId, current.id);
       byId('article-editor').value = drafts.get(key) ?? current.content ?? '';
+      renderInto('article-preview', byId('article-editor').value);
       setMode('edit');
       byId('article-editor').focus();
     },
@@ -273,7 +296,9 @@ export function createArticleView(deps) {
     holdEnterWhileComposing(publishForm);
     byId('publish-url').addEventListener('input', () => refusePublishUrl(''));
     byId('article-editor').addEventListener('input', (event) => {
-      if (current) keepDraft(draftKey(current.websiteId, current.id), event.target.value);
+      if (!current) return;
+      keepDraft(draftKey(current.websiteId, current.id), event.target.value);
+      renderInto('article-preview', event.target.value);
     });
   }
 

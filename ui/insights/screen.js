@@ -13,8 +13,8 @@ function websiteLabel(website) {
 }
 
 /**
- * deps: invoke(name, args), openLink(payload) (the page's deep-link handler), renderMarkdown(text),
- * openUrl(url), toast(text, isError), errorText(err), drafts (the store of drafts, drafts.js).
+ * deps: invoke(name, args), openLink(payload) (the page's deep-link handler), openUrl(url),
+ * toast(text, isError), errorText(err), drafts (the store of drafts, drafts.js).
  */
 export function createInsights(deps) {
   const byId = (id) => document.getElementById(id);

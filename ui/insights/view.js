@@ -1,5 +1,5 @@
 // DOM builders for the Insights screen. Service text is only ever placed with textContent; the
-// one exception, article content, goes through the page's Markdown renderer by the caller.
+// one exception, article content, is the host's Markdown renderer's HTML (article_html.js).
 import { element as el } from '../dom.js';
 import { fillList } from './fill_list.js';
 import { shortDate, visibilityBars } from './read.js';

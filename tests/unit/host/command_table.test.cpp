@@ -84,6 +84,7 @@ const std::vector<Declared> kAdded = {
     {"quit_app", Sync, {}},
     {"probe_chat_port", Async, {{"port", Port}}},
     {"list_drafts", Async, {{"prefix", S}}},
+    {"render_markdown", Async, {{"text", S}}},
 };
 
 std::string describe(const std::vector<ArgSpec>& args) {
