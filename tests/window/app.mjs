@@ -76,22 +76,6 @@ export async function startReporter() {
   };
 }
 
-// The mock service on a free loopback port, ended with the test; `control` drives its
-// /__mock/ endpoints.
-export async function startMockService(t) {
-  const program = path.resolve(path.dirname(bin), '../tools/mock-service/mock-service');
-  const child = spawn(program, ['--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  t.after(() => child.kill());
-  const first = await new Promise((resolve, reject) => {
-    child.stdout.once('data', (d) => resolve(String(d)));
-    child.once('exit', (code) => reject(new Error(`mock-service exited with ${code}`)));
-  });
-  const { url } = JSON.parse(first.split('\n')[0]);
-  const control = async (method, target, body) =>
-    (await fetch(url + target, { method, body: body && JSON.stringify(body) })).json();
-  return { url, control };
-}
-
 // Launches `program` (the application by default) with `args`; `pageScript` (source text) runs in the page after it loaded.
 export function launch({ home, args = [], pageScript, env = {}, program = bin }) {
   const scriptPath = path.join(home, 'page-test.js');
