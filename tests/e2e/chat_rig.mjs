@@ -98,6 +98,20 @@ export async function startChatRig({ stubs = {}, env = {}, port, ...options } = 
 }
 
 // Keeps the page's chat session (main.js exports it) as window.__session, for checks of its state.
+// What the page says through its polite live region from now on, in order: read with
+// announcements(page).
+export async function recordAnnouncements(page) {
+  await page.evaluate(() => {
+    window.__announced = [];
+    const region = document.getElementById('announce-polite');
+    new MutationObserver(() => window.__announced.push(region.textContent)).observe(region, { childList: true });
+  });
+}
+
+export function announcements(page) {
+  return page.evaluate(() => window.__announced);
+}
+
 export function holdChatSession(page) {
   return page.evaluate(async () => {
     window.__session = (await import('./main.js')).session;

@@ -4,25 +4,21 @@ import assert from 'node:assert/strict';
 import { rm } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { startChatRig } from './chat_rig.mjs';
+import { announcements, recordAnnouncements, startChatRig } from './chat_rig.mjs';
 import { COMPOSING_ENTERS } from './composition.mjs';
 
 describe('Enter while an input method composes', { timeout: 180000 }, () => {
   let chat;
   let page;
   // Every polite announcement, in order, so that a save made twice shows.
-  const announced = () => page.evaluate(() => window.__announced);
+  const announced = () => announcements(page);
 
   before(async () => {
     chat = await startChatRig();
     page = chat.page;
     await rm(path.join(chat.rig.home, '.varno/config'));
     await chat.rig.open();
-    await page.evaluate(() => {
-      window.__announced = [];
-      const region = document.getElementById('announce-polite');
-      new MutationObserver(() => window.__announced.push(region.textContent)).observe(region, { childList: true });
-    });
+    await recordAnnouncements(page);
   });
   after(async () => {
     await chat?.close();

@@ -5,12 +5,12 @@ import { rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { advanceUntil } from './app_session.mjs';
-import { startChatRig } from './chat_rig.mjs';
+import { announcements, recordAnnouncements, startChatRig } from './chat_rig.mjs';
 
 describe('a reply awaited', { timeout: 240000 }, () => {
   let chat;
   let page;
-  const replied = async () => (await page.evaluate(() => window.__announced)).filter((t) => t === 'Varno replied').length;
+  const replied = async () => (await announcements(page)).filter((t) => t === 'Varno replied').length;
 
   before(async () => {
     chat = await startChatRig({ clock: { time: new Date('2025-01-01T10:00:00Z') } });
@@ -18,11 +18,7 @@ describe('a reply awaited', { timeout: 240000 }, () => {
     await chat.rig.open();
     await advanceUntil(page, () => page.locator('#chat-ui:not(.hidden)').isVisible(), { step: 1000 });
     await page.clock.pauseAt(new Date('2025-01-01T11:00:00Z'));
-    await page.evaluate(() => {
-      window.__announced = [];
-      const region = document.getElementById('announce-polite');
-      new MutationObserver(() => window.__announced.push(region.textContent)).observe(region, { childList: true });
-    });
+    await recordAnnouncements(page);
   });
   after(async () => {
     await chat?.close();
@@ -64,7 +60,7 @@ describe('a reply awaited', { timeout: 240000 }, () => {
     await page.press('#chat-input', 'Enter');
     await page.locator('.message.claude').nth(1).waitFor({ timeout: 60000 });
     assert.equal(await replied(), 2);
-    assert.deepEqual((await page.evaluate(() => window.__announced)), ['Varno replied', 'Varno replied']);
+    assert.deepEqual((await announcements(page)), ['Varno replied', 'Varno replied']);
   });
 
   test('the page raised no errors', () => {
