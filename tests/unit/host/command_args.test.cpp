@@ -163,8 +163,9 @@ TEST(ArgumentConversion, EveryPathArgumentRefusesANul) {
           << command.name;
     }
   }
-  EXPECT_EQ(paths, (std::set<std::string>{"ensure_dir path", "open_url url",
-                                          "start_channel_session workingDir"}));
+  EXPECT_EQ(paths, (std::set<std::string>{"ensure_dir path", "export_chat path", "open_url url",
+                                          "start_channel_session workingDir",
+                                          "store_chat_message folder"}));
 }
 
 // The values a body receives are the page's, unchanged; absent and null optional
