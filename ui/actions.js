@@ -17,7 +17,6 @@ import {
   startDeviceAuth,
 } from './setup.js';
 import { closeDialog, navigate } from './shell.js';
-import { openShortcuts } from './shortcuts.js';
 
 // data-action name -> what a click on it does (given the element's data-arg). `app` is
 // { session, deepLinks, insights, addWebsite, history }, as main.js makes them.
@@ -41,7 +40,6 @@ export function pageActions(app) {
     navigate,
     openServicePath,
     closeDialog,
-    openShortcuts,
     // chat
     pickDirectory: () => session.pickDirectory(),
     refreshChat: () => session.refresh(),

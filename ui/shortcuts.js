@@ -21,7 +21,7 @@ export const SHORTCUTS = [
     run: () => navigate(navItem(n).dataset.screen),
   })),
   { keys: ['Ctrl+,'], does: () => 'Settings', inApp: true, run: () => navigate('settings') },
-  { keys: ['Ctrl+F'], does: findText, inApp: true, run: focusFind },
+  { keys: ['Ctrl+F'], does: () => 'Search the chat history', inApp: true, run: findInHistory },
   { keys: ['F1', 'Ctrl+/'], does: () => 'Keyboard shortcuts', run: openShortcuts },
   { keys: ['Ctrl+W', 'Ctrl+Q'], does: () => 'Quit Varno', run: quit },
   { keys: ['Escape'], does: () => 'Close the open panel or dialog', run: closeTopmost },
@@ -59,13 +59,10 @@ function newChat(app) {
   app.session.refresh();
 }
 
-function findText() {
-  return byId('history-search') ? 'Search the chat history' : 'Type a message';
-}
-
-function focusFind() {
+function findInHistory(app) {
   navigate('chat');
-  (byId('history-search') || byId('chat-input')).focus();
+  app.history.open();
+  byId('history-search').focus();
 }
 
 async function quit() {

@@ -80,7 +80,9 @@ describe('a long chat', { timeout: 300000 }, () => {
     await chat.rig.screenshot('chat-long-reply');
     await unfold.click();
     assert.equal(await unfold.count(), 0);
-    assert.equal(await last.locator('.md-content table').count(), 12000);
+    // The whole reply, its code lines as written.
+    const lines = '## Heading in code\n| a | b |\n'.repeat(12000).trimEnd();
+    assert.equal(await last.locator('pre code').textContent(), lines);
     // The block's lines are blocks inside a block, never inside an inline element.
     assert.equal(await last.locator('pre code').evaluate((el) => getComputedStyle(el).display), 'block');
   });

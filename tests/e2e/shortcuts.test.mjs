@@ -47,7 +47,7 @@ describe('keyboard shortcuts', { timeout: 180000 }, () => {
       ['Ctrl+3', 'Help'],
       ['Ctrl+4', 'Settings'],
       ['Ctrl+,', 'Settings'],
-      ['Ctrl+F', 'Type a message'],
+      ['Ctrl+F', 'Search the chat history'],
       ['F1 or Ctrl+/', 'Keyboard shortcuts'],
       ['Ctrl+W or Ctrl+Q', 'Quit Varno'],
       ['Escape', 'Close the open panel or dialog'],
@@ -75,11 +75,13 @@ describe('keyboard shortcuts', { timeout: 180000 }, () => {
     assert.deepEqual(await shownScreens(page), ['app'], 'still signed in');
   });
 
-  test('Ctrl+F puts the focus in the message input, from any screen', async () => {
+  test('Ctrl+F opens the History search, from any screen', async () => {
     await page.keyboard.press('Control+3');
     await page.keyboard.press('Control+f');
     assert.equal(await activeScreen(), 'screen-chat');
-    await page.waitForFunction(() => document.activeElement?.id === 'chat-input');
+    await page.waitForFunction(() => document.activeElement?.id === 'history-search');
+    await page.keyboard.press('Escape');
+    await page.locator('#chat-history').waitFor({ state: 'hidden' });
   });
 
   test('the keys a field needs stay the field\'s: select all, undo, copy, paste, cut', async () => {
