@@ -95,6 +95,13 @@ const std::vector<Command> kTable = {
     // Answers the HTML text (text/markdown_html.hpp); a megabyte takes long enough to keep it
     // off the UI thread.
     bind<&render_markdown>("render_markdown", Runs::Async, "text"),
+
+    // Answer null. notify: a desktop notification whose activation brings the window forward
+    // on the action's screen ("show-chat" or "show-setup"; any other: "Unknown notification
+    // action: <action>"). present_window: the window forward again after the chat's terminal
+    // opened (a notification instead where the window manager refuses).
+    bind<&notify>("notify", Runs::Sync, "title", "body", "action"),
+    bind<&present_window>("present_window", Runs::Sync),
 };
 
 }  // namespace

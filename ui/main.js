@@ -13,6 +13,7 @@ import { createDraftStore } from './drafts.js';
 import { createAddWebsite } from './insights/add_website.js';
 import { createInsights } from './insights/screen.js';
 import { submitOnEnter } from './keys.js';
+import { bindNotificationSwitch, chatShown, listenForNotificationActions, replyArrived } from './notifications.js';
 import { rememberScreen, screenToRestore } from './last_screen.js';
 import { updateApiKey } from './settings.js';
 import { init, saveApiKey, websiteAdded } from './setup.js';
@@ -21,7 +22,7 @@ import { bindShortcuts } from './shortcuts.js';
 import { chosenWebsiteId, onWebsiteChanged, switchWebsite } from './website.js';
 
 const drafts = createDraftStore({ invoke, toast, errorText });
-const session = new ChatSession({ draft: new ComposerDraft(drafts) });
+const session = new ChatSession({ draft: new ComposerDraft(drafts), onReply: replyArrived });
 const deepLinks = new DeepLinks(session);
 const insights = createInsights({
   invoke, openUrl, toast, errorText, drafts,
@@ -40,6 +41,9 @@ const app = {
 export { session };
 
 onNavigate((screen) => rememberScreen(screen, chosenWebsiteId()));
+onNavigate((screen) => {
+  if (screen === 'chat') chatShown();
+});
 onScreenShown('chat', () => session.startIfNeeded());
 onScreenShown('insights', () => insights.show());
 onWebsiteChanged((website) => insights.setWebsite(website));
@@ -55,6 +59,8 @@ bindComposer(session);
 submitOnEnter(byId('api-key-input'), saveApiKey);
 submitOnEnter(byId('setting-api-key'), updateApiKey);
 deepLinks.listen();
+listenForNotificationActions();
+bindNotificationSwitch();
 // Closing the window or reloading writes what is still waiting to be written.
 for (const type of ['pagehide', 'beforeunload']) window.addEventListener(type, () => drafts.flush());
 init(app);

@@ -5,6 +5,7 @@
 import { byId, errorText, sleep, textOf } from './dom.js';
 import { invoke, openServicePath, openUrl, serviceHost, serviceOrigin } from './host.js';
 import { mailLinkAttachesFiles, mailLinkRefusal } from './mail_links.js';
+import { signInCompleted } from './notifications.js';
 import { loadSettings } from './settings.js';
 import { flagField, hideLoading, navigate, setStatus, showLoading, showScreen, toast } from './shell.js';
 import { forgetWebsite, loadWebsites, rememberWebsite, selectWebsite } from './website.js';
@@ -163,6 +164,7 @@ export async function startDeviceAuth() {
         codeBox.classList.add('hidden');
         updateSetupState(await invoke('check_setup'));
         toast('Connected to Varno!');
+        signInCompleted();
         return;
       }
       if (poll && poll.status === 'expired') {

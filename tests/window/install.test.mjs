@@ -13,10 +13,10 @@ test('install puts the binary, the launcher and the icons in place', () => {
   execFileSync('cmake', ['--install', path.dirname(path.dirname(bin)), '--prefix', prefix]);
 
   assert.ok(existsSync(path.join(prefix, 'bin/varno')));
-  const desktop = readFileSync(path.join(prefix, 'share/applications/varno.desktop'), 'utf8');
+  const desktop = readFileSync(path.join(prefix, 'share/applications/com.varno.desktop.desktop'), 'utf8');
   assert.match(desktop, /^MimeType=x-scheme-handler\/varno;$/m);
   assert.match(desktop, /^Exec=varno %u$/m);
-  execFileSync('desktop-file-validate', [path.join(prefix, 'share/applications/varno.desktop')]);
+  execFileSync('desktop-file-validate', [path.join(prefix, 'share/applications/com.varno.desktop.desktop')]);
   for (const size of [32, 128, 256]) {
     const png = readFileSync(path.join(prefix, `share/icons/hicolor/${size}x${size}/apps/varno.png`));
     assert.equal(png.readUInt32BE(16), size, `width of the ${size} px icon`);

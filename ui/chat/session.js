@@ -79,9 +79,13 @@ export class ChatSession {
   joining = null; // { chatId, timer } from asking to rejoin a chat until it is answered
   showEarlier = false; // the next created chat shows the folder's last stored chat above it
 
-  /** draft: the composer's text per folder (composer_draft.js), when the page keeps it. */
-  constructor({ draft = null } = {}) {
+  /**
+   * draft: the composer's text per folder (composer_draft.js), when the page keeps it.
+   * onReply: called with each reply's bubble once it is shown.
+   */
+  constructor({ draft = null, onReply = () => {} } = {}) {
     this.draft = draft;
+    this.onReply = onReply;
   }
 
   async startIfNeeded() {
@@ -248,6 +252,8 @@ export class ChatSession {
       setChatStatus('Could not connect. Try clicking "New chat" to retry.', true);
       return;
     }
+    // The session's terminal took the keyboard; the message input gets it back once the chat opens.
+    invoke('present_window').catch(() => {});
     setChatStatus('Opening WebSocket...');
     await sleep(SOCKET_OPEN_DELAY_MS);
     if (stale()) return;
@@ -384,11 +390,12 @@ export class ChatSession {
       this.joinRefused(this.ws);
     } else if (frame.type === 'reply') {
       removeTypingIndicators();
-      appendChatBubble(frame.text, 'assistant');
+      const bubble = appendChatBubble(frame.text, 'assistant');
       this.setBusy(false);
       // The log itself is silent: reading each reply whole would drown everything else.
       announce('Varno replied');
       this.keepInHistory('assistant', frame.text);
+      this.onReply(bubble);
     }
   }
 }

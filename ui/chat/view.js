@@ -230,8 +230,10 @@ export function showEarlierChat(messages) {
   list.scrollTop = list.scrollHeight;
 }
 
+// Answers the bubble shown.
 export function appendChatBubble(text, kind) {
   showMessages([{ text, kind }]);
+  return byId('chat-messages').lastElementChild;
 }
 
 // The user's message and the typing indicator under it.
