@@ -13,15 +13,20 @@ export function isReviewBlock(tagName) {
   return REVIEW_BLOCKS.has(tagName.toUpperCase());
 }
 
+// The line starts of the content last asked about: every block of an article asks in turn.
+let known = { content: '', starts: [0] };
+
 // The string position of each line's start; lines end at LF, CR LF or a lone CR, as the
 // renderer counts them.
 function lineStarts(content) {
+  if (content === known.content) return known.starts;
   const starts = [0];
   for (let i = 0; i < content.length; i++) {
     const c = content[i];
     if (c === '\r' && content[i + 1] === '\n') i++;
     if (c === '\n' || c === '\r') starts.push(i + 1);
   }
+  known = { content, starts };
   return starts;
 }
 
@@ -67,15 +72,17 @@ export function sourceRange(content, sourcepos) {
  * decoded, a link's address shown) has no piece and leaves the search where it was.
  */
 export function placeTexts(texts, content, [from, to]) {
-  let cursor = from;
+  // Searched within the block only, so that a text not found costs no search to the end.
+  const block = content.slice(from, to);
+  let cursor = 0;
   return texts.map((text) => {
     const pieces = [];
     let at = 0;
     for (const line of text.split('\n')) {
-      const start = line === '' ? -1 : content.indexOf(line, cursor);
-      if (start !== -1 && start + line.length <= to) {
-        pieces.push({ at, start, length: line.length });
-        cursor = start + line.length;
+      const found = line === '' ? -1 : block.indexOf(line, cursor);
+      if (found !== -1) {
+        pieces.push({ at, start: from + found, length: line.length });
+        cursor = found + line.length;
       }
       at += line.length + 1;
     }
