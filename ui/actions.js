@@ -68,6 +68,7 @@ export function pageActions(app) {
     articleAskPublish: article('askPublish'),
     articleCancelPublish: article('cancelPublish'),
     articlePostComment: article('postComment'),
+    articleCommentOnArticle: article('commentOnArticle'),
     openPublishedArticle: article('openPublished'),
     // adding a website (onboarding and the sidebar)
     openAddWebsite: () => app.addWebsite.open(),

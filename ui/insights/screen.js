@@ -7,6 +7,7 @@ import {
 } from './read.js';
 import { fillArticles, fillOpportunities, showState, stateLine, visibilityView } from './view.js';
 import { createArticleView } from './article.js';
+import { shownArticles } from './article_order.js';
 
 function websiteLabel(website) {
   return website.companyName || website.name || website.url || 'This website';
@@ -23,13 +24,19 @@ export function createInsights(deps) {
   // The latest request of each section; an answer to an earlier one is dropped, so a slow answer
   // for an earlier website (or status filter) never overwrites the current one.
   const latest = { visibility: 0, opportunities: 0, articles: 0 };
+  let articles = []; // the list as the service last sent it
+  let listStale = false; // an article changed while open: the list is shown again on the way back
+  let listScroll = 0; // where the screen was scrolled when an article was opened
+
+  const scroller = () => byId('screen-insights').closest('.main-content');
 
   const article = createArticleView({
     ...deps,
     websiteId: () => website && website.id,
-    backToList: () => {
-      byId('articles-browser').classList.remove('hidden');
-      loadArticles();
+    backToList,
+    changed(fields) {
+      articles = articles.map((a) => (a.id === fields.id ? { ...a, ...fields } : a));
+      listStale = true;
     },
   });
 
@@ -82,9 +89,18 @@ export function createInsights(deps) {
     if (!result) return;
     const [answer, error] = result;
     if (error !== null) return showState(list, 'Could not load articles: ' + error, true);
-    const articles = readArticles(answer);
-    fillArticles(list, articles, openArticle, (id) => article.hasDraft(id));
+    articles = readArticles(answer);
+    showArticles();
     note.textContent = firstPageNote(articles.length);
+  }
+
+  // The loaded articles as the search, sort and status fields choose them.
+  function showArticles() {
+    listStale = false;
+    const query = byId('articles-search').value;
+    const shown = shownArticles(articles, { query, sort: byId('articles-sort').value, status: byId('articles-status').value });
+    const empty = articles.length > 0 && query.trim() !== '' ? `No article titles hold “${query.trim()}”` : 'No articles yet';
+    fillArticles(byId('articles-list'), shown, openArticle, (id) => article.hasDraft(id), empty);
   }
 
   // Exactly what a generate-article link for this opportunity does.
@@ -95,19 +111,32 @@ export function createInsights(deps) {
     deps.openLink({ action: 'generate-article', params });
   }
 
+  // The article takes the place of the screen's sections until "All articles" brings them back.
+  function showSections(shown) {
+    byId('insights-sections').classList.toggle('hidden', !shown);
+    byId('article-view').classList.toggle('hidden', shown);
+  }
+
   function openArticle(summary) {
-    byId('articles-browser').classList.add('hidden');
+    listScroll = scroller().scrollTop;
+    showSections(false);
+    scroller().scrollTop = 0;
     article.open(summary);
+  }
+
+  function backToList() {
+    showSections(true);
+    if (listStale) showArticles();
+    scroller().scrollTop = listScroll;
   }
 
   function reload() {
     loadedFor = website && website.id;
     const none = !website;
+    article.close();
     byId('insights-sections').classList.toggle('hidden', none);
     byId('insights-empty').classList.toggle('hidden', !none);
     if (none) return;
-    article.close();
-    byId('articles-browser').classList.remove('hidden');
     loadVisibility();
     loadOpportunities();
     loadArticles();
@@ -131,6 +160,8 @@ export function createInsights(deps) {
       byId('articles-status').addEventListener('change', () => {
         if (website) loadArticles();
       });
+      byId('articles-sort').addEventListener('change', showArticles);
+      byId('articles-search').addEventListener('input', showArticles);
     },
     // The screen was shown: load it unless it already shows the current website.
     show() {
