@@ -1,0 +1,54 @@
+// The program a launch starts. It registers the application id on the session bus before
+// anything loads GTK or WebKit: a later launch hands its arguments to the running instance
+// and exits with that instance's answer, having loaded GLib and GIO only. The first launch
+// becomes the window program (the same process, by exec), which initialises GTK and WebKit
+// and registers the id again; a launch in that gap starts a window program of its own, whose
+// registration finds the first one and hands over the same way.
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kShellFailureStatus = 101;
+
+int fail(const std::string& reason) {
+  g_printerr("Varno could not be run: %s\n", reason.c_str());
+  return kShellFailureStatus;
+}
+
+// The window program sits at the same place relative to this one in the build tree and
+// installed.
+std::string window_program() {
+  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+  if (self == nullptr) return VARNO_WINDOW_PROGRAM;
+  gchar* folder = g_path_get_dirname(self);
+  std::string program = std::string(folder) + "/" + VARNO_WINDOW_PROGRAM;
+  g_free(folder);
+  g_free(self);
+  return program;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  GApplication* app = g_application_new(VARNO_BUNDLE_ID, G_APPLICATION_HANDLES_COMMAND_LINE);
+  GError* error = nullptr;
+  if (!g_application_register(app, nullptr, &error)) {
+    std::string reason = error->message;
+    g_error_free(error);
+    return fail(reason);
+  }
+  if (g_application_get_is_remote(app)) {
+    int status = g_application_run(app, argc, argv);
+    g_object_unref(app);
+    return status;
+  }
+  // Exec closes the bus connection, which gives up the name for the window program.
+  std::string program = window_program();
+  execv(program.c_str(), argv);
+  return fail(program + ": " + std::strerror(errno));
+}
