@@ -32,9 +32,21 @@ std::string window_program() {
   return program;
 }
 
+// Without an address in the environment, finding the session bus means starting a helper
+// (X11 autolaunch), which every later lookup would do again: the window program's and the
+// accessibility bridge's in GTK. The address found here is the one they all use.
+void settle_session_bus_address() {
+  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (address == nullptr) return;
+  g_setenv("DBUS_SESSION_BUS_ADDRESS", address, TRUE);
+  g_free(address);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  settle_session_bus_address();
   GApplication* app = g_application_new(VARNO_BUNDLE_ID, G_APPLICATION_HANDLES_COMMAND_LINE);
   GError* error = nullptr;
   if (!g_application_register(app, nullptr, &error)) {
