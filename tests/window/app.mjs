@@ -5,9 +5,11 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
+const here = path.dirname(fileURLToPath(import.meta.url));
 export const bin = process.env.VARNO_BIN;
 export const screenshots = process.env.VARNO_SCREENSHOTS;
 
@@ -142,4 +144,22 @@ export async function stop(app) {
   if (app.child.exitCode !== null || app.child.signalCode !== null) return;
   app.child.kill();
   await app.exited;
+}
+
+// The stand-in portal answering `scheme` (or never answering, with '--stall'), once it owns the
+// portal's name. set(n) changes the value and waits until the change signal is out.
+export async function startPortal(scheme, ...flags) {
+  const script = path.join(here, 'fake_portal.py');
+  const child = spawn('/usr/bin/python3', [script, String(scheme), ...flags], { stdio: ['pipe', 'pipe', 'inherit'] });
+  let lines = [];
+  child.stdout.on('data', (d) => (lines = lines.concat(String(d).split('\n').filter(Boolean))));
+  await waitFor('the portal', async () => lines.includes('ready'));
+  return {
+    async set(value) {
+      const seen = lines.length;
+      child.stdin.write(`${value}\n`);
+      await waitFor(`the portal's change to ${value}`, async () => lines.slice(seen).includes(`changed ${value}`));
+    },
+    stop: () => child.kill(),
+  };
 }

@@ -1,4 +1,4 @@
-// The install step: the binary, its launcher declaring the varno:// handler, and icons.
+// The install step: both programs, the launcher declaring the varno:// handler, and icons.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
@@ -8,11 +8,13 @@ import { test } from 'node:test';
 
 import { bin } from './app.mjs';
 
-test('install puts the binary, the launcher and the icons in place', () => {
+test('install puts both programs, the launcher and the icons in place', () => {
   const prefix = mkdtempSync(path.join(tmpdir(), 'varno-install-'));
   execFileSync('cmake', ['--install', path.dirname(path.dirname(bin)), '--prefix', prefix]);
 
   assert.ok(existsSync(path.join(prefix, 'bin/varno')));
+  // What bin/varno execs in the first instance, at its path relative to bin/varno.
+  assert.ok(existsSync(path.join(prefix, 'libexec/varno/varno-window')));
   const desktop = readFileSync(path.join(prefix, 'share/applications/com.varno.desktop.desktop'), 'utf8');
   assert.match(desktop, /^MimeType=x-scheme-handler\/varno;$/m);
   assert.match(desktop, /^Exec=varno %u$/m);

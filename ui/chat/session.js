@@ -20,7 +20,7 @@ import { announce, toast } from '../shell.js';
 import { chosenWebsiteId } from '../website.js';
 import { CHANNEL_PORT_COUNT, CHANNEL_PORT_FIRST } from './channel_ports.js';
 import { forgetChatPointer, readChatPointer, saveChatPointer } from './chat_pointer.js';
-import { storeChatMessage } from './history_store.js';
+import { readStoredChat, storeChatMessage } from './history_store.js';
 import { recentDirs, saveChatDir } from './recent_dirs.js';
 import {
   appendChatBubble,
@@ -188,6 +188,17 @@ export class ChatSession {
     const websiteId = chosenWebsiteId();
     if (websiteId) message.websiteId = websiteId;
     this.historyWrites = this.historyWrites.then(() => storeChatMessage(message));
+  }
+
+  // Reads the open chat back from the store once the writes before have landed; null for a chat
+  // that is not kept there.
+  storedChat() {
+    if (this.chatId === null) return null;
+    const chatId = String(this.chatId);
+    return async () => {
+      await this.historyWrites;
+      return readStoredChat(chatId);
+    };
   }
 
   socketOpen() {
@@ -376,7 +387,7 @@ export class ChatSession {
     console.info('[ws]', frame.type, frame);
     if (frame.type === 'session:created') {
       this.chatId = frame.chatId === undefined ? null : frame.chatId;
-      showCreatedChat(this.workingDir);
+      showCreatedChat(this.workingDir, this.storedChat());
       if (typeof this.chatId === 'string') saveChatPointer({ port: this.port, folder: this.dir, chatId: this.chatId });
       if (this.showEarlier) {
         this.showEarlier = false;
@@ -385,7 +396,7 @@ export class ChatSession {
     } else if (frame.type === 'session:joined') {
       this.stopJoining();
       this.chatId = frame.chatId === undefined ? null : frame.chatId;
-      showJoinedChat(Array.isArray(frame.messages) ? frame.messages : []);
+      showJoinedChat(Array.isArray(frame.messages) ? frame.messages : [], this.storedChat());
     } else if (frame.type === 'error' && this.joining) {
       this.joinRefused(this.ws);
     } else if (frame.type === 'reply') {
