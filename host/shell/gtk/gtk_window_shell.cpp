@@ -133,6 +133,7 @@ void GtkWindowShell::create_main_window() {
   renderer_recovery_ = install_renderer_recovery(view, &recovery_);
   install_context_menu_filter(view);
   follow_color_scheme(view);
+  network_changes_ = watch_network(*this);
 
   auto* window = GTK_WINDOW(gtk_application_window_new(app_));
   apply_window_flags(window, view, cfg);
