@@ -16,16 +16,18 @@ import { submitOnEnter } from './keys.js';
 import { bindNotificationSwitch, chatShown, listenForNotificationActions, replyArrived } from './notifications.js';
 import { rememberScreen, screenToRestore } from './last_screen.js';
 import { updateApiKey } from './settings.js';
-import { init, saveApiKey, websiteAdded } from './setup.js';
+import { ServiceStatus } from './service_status.js';
+import { init, reloadWebsites, saveApiKey, websiteAdded } from './setup.js';
 import { onNavigate, onScreenShown, toast } from './shell.js';
 import { bindShortcuts } from './shortcuts.js';
-import { chosenWebsiteId, onWebsiteChanged, switchWebsite } from './website.js';
+import { chosenWebsiteId, onWebsiteChanged, onWebsitesListed, switchWebsite } from './website.js';
 
 const drafts = createDraftStore({ invoke, toast, errorText });
 const session = new ChatSession({ draft: new ComposerDraft(drafts), onReply: replyArrived });
 const deepLinks = new DeepLinks(session);
+const service = new ServiceStatus({ reload: reloadWebsites });
 const insights = createInsights({
-  invoke, openUrl, toast, errorText, drafts,
+  invoke, openUrl, toast, errorText, drafts, service,
   // "Write article" does what a generate-article link does.
   openLink: (link) => deepLinks.handle(link),
 });
@@ -33,7 +35,7 @@ const addWebsite = createAddWebsite({ invoke, errorText, toast, websiteAdded });
 const CONTENT_SCREENS = ['chat', 'insights', 'settings', 'help'];
 const history = createHistory(session);
 const app = {
-  session, deepLinks, insights, addWebsite, history,
+  session, deepLinks, insights, addWebsite, history, service,
   // Where a page reloaded after its renderer died returns to, once the app is entered.
   restore: screenToRestore(location.search, CONTENT_SCREENS),
 };
@@ -47,6 +49,8 @@ onNavigate((screen) => {
 onScreenShown('chat', () => session.startIfNeeded());
 onScreenShown('insights', () => insights.show());
 onWebsiteChanged((website) => insights.setWebsite(website));
+onWebsitesListed((listing) => service.listed(listing));
+service.listen();
 insights.bind();
 addWebsite.bind();
 history.bind();

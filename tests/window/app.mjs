@@ -33,19 +33,33 @@ export async function waitFor(what, probe, timeoutMs = 30000) {
   }
 }
 
-// The mock service on a free port, ended after the test: its origin and its control requests.
+// The mock service on a free port, ended after the test: its origin and its control requests;
+// stop() takes it away (its port refuses connections) and start() brings it back on that port.
 export async function startMockService(t) {
   const program = path.resolve(path.dirname(bin), '../tools/mock-service/mock-service');
-  const child = spawn(program, ['--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let child;
+  const run = async (port) => {
+    child = spawn(program, ['--port', String(port)], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const first = await new Promise((resolve, reject) => {
+      child.stdout.once('data', (d) => resolve(String(d)));
+      child.once('exit', (code) => reject(new Error(`mock-service exited with ${code}`)));
+    });
+    return JSON.parse(first.split('\n')[0]).url;
+  };
+  const url = await run(0);
   t.after(() => child.kill());
-  const first = await new Promise((resolve, reject) => {
-    child.stdout.once('data', (d) => resolve(String(d)));
-    child.once('exit', (code) => reject(new Error(`mock-service exited with ${code}`)));
-  });
-  const { url } = JSON.parse(first.split('\n')[0]);
   const control = async (method, target, body) =>
     (await fetch(url + target, { method, body: body && JSON.stringify(body) })).json();
-  return { url, control };
+  return {
+    url,
+    control,
+    async stop() {
+      const exited = new Promise((resolve) => child.once('exit', resolve));
+      child.kill();
+      await exited;
+    },
+    start: () => run(new URL(url).port),
+  };
 }
 
 // A home of its own per test run: local storage and caches land there.

@@ -185,3 +185,23 @@ export function fillComments(list, comments, content, onResolve) {
   fillRows(list, comments, (c) => commentItem(c, content, onResolve, rows), 'No comments yet');
   return rows;
 }
+
+// Why a section's last load failed, beside what it still shows: the message (when the body does
+// not already say it), the host's own text under Details, and Retry.
+export function showSectionError(note, { message, details, retry }) {
+  const parts = [];
+  if (message) parts.push(el('p', 'section-error-text', message));
+  if (details) {
+    const more = el('details', 'section-error-details');
+    more.append(el('summary', null, 'Details'), el('code', null, details));
+    parts.push(more);
+  }
+  parts.push(button('Retry', retry));
+  note.replaceChildren(...parts);
+  note.classList.remove('hidden');
+}
+
+export function clearSectionError(note) {
+  note.replaceChildren();
+  note.classList.add('hidden');
+}

@@ -148,6 +148,7 @@ void GtkWindowShell::create_main_window() {
   install_context_menu_filter(view);
   user_time_tracker_ = track_user_time(view, &user_time_);
   follow_color_scheme(view);
+  network_changes_ = watch_network(*this);
 
   auto* window = GTK_WINDOW(gtk_application_window_new(app_));
   apply_window_flags(window, view, cfg);

@@ -7,6 +7,7 @@
 
 #include "host/shell/gtk/navigation_policy.hpp"
 #include "host/shell/gtk/notifications.hpp"
+#include "host/shell/gtk/network_watch.hpp"
 #include "host/shell/gtk/renderer_recovery.hpp"
 #include "host/shell/gtk/rendering.hpp"
 #include "host/shell/gtk/script_bridge.hpp"
@@ -67,6 +68,7 @@ class GtkWindowShell final : public WindowShell {
   std::unique_ptr<SignalConnection> bridge_messages_;
   std::unique_ptr<SignalConnection> navigation_policy_;
   std::unique_ptr<SignalConnection> renderer_recovery_;
+  std::unique_ptr<SignalConnection> network_changes_;
 };
 
 }  // namespace varno::gtk

@@ -87,6 +87,7 @@ const std::vector<Declared> kAdded = {
     {"render_markdown", Async, {{"text", S}}},
     {"notify", Sync, {{"title", S}, {"body", S}, {"action", S}}},
     {"present_window", Sync, {}},
+    {"get_last_seen", Async, {{"command", S}, {"websiteId", S, true}}},
 };
 
 std::string describe(const std::vector<ArgSpec>& args) {
