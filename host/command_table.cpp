@@ -28,7 +28,7 @@ const std::vector<Command> kTable = {
     bind<&get_app_version>("get_app_version", Runs::Sync),
     bind<&take_pending_deep_links>("take_pending_deep_links", Runs::Sync),
     bind<&check_setup>("check_setup", Runs::Async),
-    bind<&save_api_key>("save_api_key", Runs::Async, "key"),
+    bind<&last_seen::save_api_key>("save_api_key", Runs::Async, "key"),
     bind<&create_device_code>("create_device_code", Runs::Async),
     bind<&poll_device_code>("poll_device_code", Runs::Async, "code"),
     bind<&last_seen::list_websites>("list_websites", Runs::Async),

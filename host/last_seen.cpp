@@ -6,6 +6,7 @@
 
 #include "api/articles.hpp"
 #include "api/visibility.hpp"
+#include "account/api_key.hpp"
 #include "api/websites.hpp"
 
 namespace varno::last_seen {
@@ -41,6 +42,12 @@ Outcome keep(Store& store, const std::string& key, Outcome answer) {
 }
 
 }  // namespace
+
+Outcome save_api_key(Store& store, const std::string& key) {
+  Outcome forgotten = store.forget_answers();
+  if (!forgotten.ok()) return forgotten;
+  return varno::save_api_key(key);
+}
 
 Outcome list_websites(Store& store) {
   return keep(store, key_of(kWebsites, std::nullopt), varno::list_websites());

@@ -22,6 +22,11 @@ Outcome get_opportunities(Store& store, const std::string& website_id);
 Outcome list_articles(Store& store, const std::string& website_id,
                       const std::optional<std::string>& status);
 
+// Saves the API key (account/api_key.hpp) after forgetting every kept answer: another key may
+// be another account, whose page must never show the websites of the one before. A store that
+// cannot forget them refuses the save, so the user can try again.
+Outcome save_api_key(Store& store, const std::string& key);
+
 // The answer kept for `command` (one of the four above; all but list_websites per website):
 // {"answer": the answer, "seenAt": ms} or null when none was kept.
 Outcome get(Store& store, const std::string& command, const std::optional<std::string>& website_id);

@@ -275,6 +275,13 @@ Outcome Store::remember(const std::string& key, const std::string& json) {
   });
 }
 
+Outcome Store::forget_answers() {
+  return with_store(Access::Write, [&](Open& o) {
+    sqlite::Statement(*o.db, "DELETE FROM service_answers").run();
+    return Outcome::success();
+  });
+}
+
 std::optional<RememberedAnswer> Store::recall(const std::string& key) {
   Outcome found = with_store(Access::Read, [&](Open& o) {
     sqlite::Statement s(*o.db, "SELECT json, seen_at FROM service_answers WHERE key = ?1");

@@ -49,6 +49,8 @@ class Store {
   // The last answer seen for `key` (a request), replacing the one before.
   Outcome remember(const std::string& key, const std::string& json);
   std::optional<RememberedAnswer> recall(const std::string& key);
+  // Drops every answer remembered, as when the account may have changed.
+  Outcome forget_answers();
 
  private:
   struct Open;

@@ -101,6 +101,20 @@ TEST_F(LastSeen, AnAnswerWithoutDataIsNotKept) {
   EXPECT_TRUE(kept("get_visibility_score", "w9").value().is_null());
 }
 
+// Another key may be another account: nothing the one before saw may be shown for it, and a
+// sign-out (an empty key) leaves nothing of it either.
+TEST_F(LastSeen, ForgetsEveryKeptAnswerWhenTheKeyIsSaved) {
+  for (const char* key : {"k2", ""}) {
+    store_key("k");
+    ASSERT_TRUE(call("list_websites").ok());
+    ASSERT_TRUE(call("get_opportunities", {{"websiteId", "w1"}}).ok());
+    ASSERT_FALSE(kept("list_websites").value().is_null());
+    ASSERT_TRUE(call("save_api_key", {{"key", key}}).ok()) << key;
+    EXPECT_TRUE(kept("list_websites").value().is_null()) << key;
+    EXPECT_TRUE(kept("get_opportunities").value().is_null()) << key;
+  }
+}
+
 TEST_F(LastSeen, RefusesCommandsItDoesNotKeep) {
   EXPECT_EQ(call("get_last_seen", {{"command", "get_account_info"}}).error(),
             "No answers of `get_account_info` are kept.");
