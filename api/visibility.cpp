@@ -80,11 +80,8 @@ Json visibility_summary(const Json& leaderboard, const std::optional<std::string
               {"topCompetitors", std::move(competitors)}};
 }
 
-Outcome get_visibility_score(const std::string& website_id,
-                             const std::optional<std::string>& company_name) {
-  Outcome answer = api_get("/websites/" + website_id + "/prompts/leaderboard?lastDays=30");
-  if (!answer.ok()) return answer;
-  return Outcome::success(visibility_summary(answer.value(), company_name));
+Outcome get_leaderboard(const std::string& website_id) {
+  return api_get("/websites/" + website_id + "/prompts/leaderboard?lastDays=30");
 }
 
 Outcome get_opportunities(const std::string& website_id) {

@@ -7,11 +7,9 @@
 
 namespace varno {
 
-// The company's share of the last 30 days' leaderboard as a summary:
-// {"ourMentions","ourRank","score","topCompetitors","totalCompanies","totalMentions"}.
-Outcome get_visibility_score(const std::string& website_id,
-                             const std::optional<std::string>& company_name);
-
+// The last 30 days' leaderboard of the website, unchanged; visibility_summary makes the
+// answer of get_visibility_score from it (host/last_seen.hpp).
+Outcome get_leaderboard(const std::string& website_id);
 // The summary of one leaderboard answer. An entry is the company's own when its lower-cased
 // company name contains the lower-cased `company_name` or is contained in it; the last
 // such entry gives our mentions and rank, the others are competitors.

@@ -7,9 +7,9 @@
 #include "account/setup_status.hpp"
 #include "api/articles.hpp"
 #include "api/update_check.hpp"
-#include "api/visibility.hpp"
 #include "api/websites.hpp"
 #include "host/deep_link_intake.hpp"
+#include "host/last_seen.hpp"
 #include "host/registry_commands.hpp"
 #include "host/store_commands.hpp"
 #include "text/markdown_html.hpp"
@@ -31,11 +31,11 @@ const std::vector<Command> kTable = {
     bind<&save_api_key>("save_api_key", Runs::Async, "key"),
     bind<&create_device_code>("create_device_code", Runs::Async),
     bind<&poll_device_code>("poll_device_code", Runs::Async, "code"),
-    bind<&list_websites>("list_websites", Runs::Async),
+    bind<&last_seen::list_websites>("list_websites", Runs::Async),
     bind<&create_website>("create_website", Runs::Async, "name", "url", "competitors"),
     bind<&get_brand_context_from_api>("get_brand_context_from_api", Runs::Async, "websiteId"),
     bind<&get_account_info>("get_account_info", Runs::Async),
-    bind<&list_articles>("list_articles", Runs::Async, "websiteId", optional("status")),
+    bind<&last_seen::list_articles>("list_articles", Runs::Async, "websiteId", optional("status")),
     bind<&get_article>("get_article", Runs::Async, "websiteId", "articleId"),
     bind<&update_article>("update_article", Runs::Async, "websiteId", "articleId", "body"),
     bind<&publish_article>("publish_article", Runs::Async, "websiteId", "articleId", "url"),
@@ -43,9 +43,9 @@ const std::vector<Command> kTable = {
     bind<&post_comment>("post_comment", Runs::Async, "websiteId", "articleId", "selectedText",
                         "startOffset", "endOffset", "comment"),
     bind<&resolve_comment>("resolve_comment", Runs::Async, "websiteId", "articleId", "commentId"),
-    bind<&get_visibility_score>("get_visibility_score", Runs::Async, "websiteId",
-                                optional("companyName")),
-    bind<&get_opportunities>("get_opportunities", Runs::Async, "websiteId"),
+    bind<&last_seen::get_visibility_score>("get_visibility_score", Runs::Async, "websiteId",
+                                           optional("companyName")),
+    bind<&last_seen::get_opportunities>("get_opportunities", Runs::Async, "websiteId"),
     bind<&check_for_updates>("check_for_updates", Runs::Async),
     bind<&start_channel_session>("start_channel_session", Runs::Async, optional("port"),
                                  optional(path_arg("workingDir"))),
@@ -95,6 +95,19 @@ const std::vector<Command> kTable = {
     // Answers the HTML text (text/markdown_html.hpp); a megabyte takes long enough to keep it
     // off the UI thread.
     bind<&render_markdown>("render_markdown", Runs::Async, "text"),
+
+    // Answer null. notify: a desktop notification whose activation brings the window forward
+    // on the action's screen ("show-chat" or "show-setup"; any other: "Unknown notification
+    // action: <action>"). present_window: the window forward again after the chat's terminal
+    // opened (a notification instead where the window manager refuses).
+    bind<&notify>("notify", Runs::Sync, "title", "body", "action"),
+    bind<&present_window>("present_window", Runs::Sync),
+    // The last answer holding `data` of list_websites, get_visibility_score, get_opportunities
+    // and list_articles (unfiltered), kept in the store as each arrives (host/last_seen.hpp):
+    //   get_last_seen -> {"answer": the answer as the command gave it, "seenAt": ms} or null;
+    //     websiteId is needed for all but list_websites (which ignores it); another command
+    //     answers "No answers of `<command>` are kept."
+    bind<&last_seen::get>("get_last_seen", Runs::Async, "command", optional("websiteId")),
 };
 
 }  // namespace

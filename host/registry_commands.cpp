@@ -17,4 +17,17 @@ Outcome quit_app(Shell& shell) {
   return Outcome::success();
 }
 
+Outcome notify(Shell& shell, const std::string& title, const std::string& body,
+               const std::string& action) {
+  if (action != "show-chat" && action != "show-setup")
+    return Outcome::failure("Unknown notification action: " + action);
+  shell.notify({title, body, action});
+  return Outcome::success();
+}
+
+Outcome present_window(Shell& shell) {
+  shell.present_main_window();
+  return Outcome::success();
+}
+
 }  // namespace varno

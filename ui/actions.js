@@ -19,7 +19,7 @@ import {
 import { closeDialog, navigate } from './shell.js';
 
 // data-action name -> what a click on it does (given the element's data-arg). `app` is
-// { session, deepLinks, insights, addWebsite, history }, as main.js makes them.
+// { session, deepLinks, insights, addWebsite, history, service }, as main.js makes them.
 export function pageActions(app) {
   const { session } = app;
   const article = (name) => () => app.insights.article[name]();
@@ -40,6 +40,7 @@ export function pageActions(app) {
     navigate,
     openServicePath,
     closeDialog,
+    retryService: () => app.service.retry(),
     // chat
     pickDirectory: () => session.pickDirectory(),
     refreshChat: () => session.refresh(),
@@ -68,6 +69,7 @@ export function pageActions(app) {
     articleAskPublish: article('askPublish'),
     articleCancelPublish: article('cancelPublish'),
     articlePostComment: article('postComment'),
+    articleCommentOnArticle: article('commentOnArticle'),
     openPublishedArticle: article('openPublished'),
     // adding a website (onboarding and the sidebar)
     openAddWebsite: () => app.addWebsite.open(),

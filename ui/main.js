@@ -13,18 +13,21 @@ import { createDraftStore } from './drafts.js';
 import { createAddWebsite } from './insights/add_website.js';
 import { createInsights } from './insights/screen.js';
 import { submitOnEnter } from './keys.js';
+import { bindNotificationSwitch, chatShown, listenForNotificationActions, replyArrived } from './notifications.js';
 import { rememberScreen, screenToRestore } from './last_screen.js';
 import { updateApiKey } from './settings.js';
-import { init, saveApiKey, websiteAdded } from './setup.js';
+import { ServiceStatus } from './service_status.js';
+import { init, reloadWebsites, saveApiKey, websiteAdded } from './setup.js';
 import { onNavigate, onScreenShown, toast } from './shell.js';
 import { bindShortcuts } from './shortcuts.js';
-import { chosenWebsiteId, onWebsiteChanged, switchWebsite } from './website.js';
+import { chosenWebsiteId, onWebsiteChanged, onWebsitesListed, switchWebsite } from './website.js';
 
 const drafts = createDraftStore({ invoke, toast, errorText });
-const session = new ChatSession({ draft: new ComposerDraft(drafts) });
+const session = new ChatSession({ draft: new ComposerDraft(drafts), onReply: replyArrived });
 const deepLinks = new DeepLinks(session);
+const service = new ServiceStatus({ reload: reloadWebsites });
 const insights = createInsights({
-  invoke, openUrl, toast, errorText, drafts,
+  invoke, openUrl, toast, errorText, drafts, service,
   // "Write article" does what a generate-article link does.
   openLink: (link) => deepLinks.handle(link),
 });
@@ -32,7 +35,7 @@ const addWebsite = createAddWebsite({ invoke, errorText, toast, websiteAdded });
 const CONTENT_SCREENS = ['chat', 'insights', 'settings', 'help'];
 const history = createHistory(session);
 const app = {
-  session, deepLinks, insights, addWebsite, history,
+  session, deepLinks, insights, addWebsite, history, service,
   // Where a page reloaded after its renderer died returns to, once the app is entered.
   restore: screenToRestore(location.search, CONTENT_SCREENS),
 };
@@ -40,9 +43,14 @@ const app = {
 export { session };
 
 onNavigate((screen) => rememberScreen(screen, chosenWebsiteId()));
+onNavigate((screen) => {
+  if (screen === 'chat') chatShown();
+});
 onScreenShown('chat', () => session.startIfNeeded());
 onScreenShown('insights', () => insights.show());
 onWebsiteChanged((website) => insights.setWebsite(website));
+onWebsitesListed((listing) => service.listed(listing));
+service.listen();
 insights.bind();
 addWebsite.bind();
 history.bind();
@@ -55,6 +63,8 @@ bindComposer(session);
 submitOnEnter(byId('api-key-input'), saveApiKey);
 submitOnEnter(byId('setting-api-key'), updateApiKey);
 deepLinks.listen();
+listenForNotificationActions();
+bindNotificationSwitch();
 // Closing the window or reloading writes what is still waiting to be written.
 for (const type of ['pagehide', 'beforeunload']) window.addEventListener(type, () => drafts.flush());
 init(app);

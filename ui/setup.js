@@ -5,6 +5,7 @@
 import { byId, errorText, sleep, textOf } from './dom.js';
 import { invoke, openServicePath, openUrl, serviceHost, serviceOrigin } from './host.js';
 import { mailLinkAttachesFiles, mailLinkRefusal } from './mail_links.js';
+import { signInCompleted } from './notifications.js';
 import { loadSettings } from './settings.js';
 import { flagField, hideLoading, navigate, setStatus, showLoading, showScreen, toast } from './shell.js';
 import { forgetWebsite, loadWebsites, rememberWebsite, selectWebsite } from './website.js';
@@ -163,6 +164,7 @@ export async function startDeviceAuth() {
         codeBox.classList.add('hidden');
         updateSetupState(await invoke('check_setup'));
         toast('Connected to Varno!');
+        signInCompleted();
         return;
       }
       if (poll && poll.status === 'expired') {
@@ -214,16 +216,25 @@ export async function saveApiKey() {
 export async function enterApp(app) {
   showScreen('app');
   showLoading();
-  await loadWebsites();
+  const listing = await loadWebsites();
   loadSettings();
   hideLoading();
-  if (byId('website-select').options.length <= 1) {
+  // Only the service's own empty list means the account has no website yet: a service that
+  // cannot be reached, or answers an error, leaves the app shown with its status line.
+  if (listing.state === 'empty') {
     showScreen('onboarding-screen');
   } else {
     app.session.startIfNeeded();
     returnToRestoredScreen(app);
   }
   app.deepLinks.drainPending();
+}
+
+// The service can be reached again: the website list loads, and through it the screen shown;
+// an account found without websites goes to onboarding.
+export async function reloadWebsites() {
+  if (byId('app').classList.contains('hidden')) return;
+  if ((await loadWebsites()).state === 'empty') showScreen('onboarding-screen');
 }
 
 // After a reload that followed a renderer crash: the website and screen shown before it.

@@ -1,13 +1,16 @@
 // The chosen website: the sidebar's list of the account's websites, the choice remembered across
 // runs, and the chosen website's brand context shown in Settings.
-import { byId, element, previewRows, textOf } from './dom.js';
+import { byId, element, errorText, previewRows, textOf } from './dom.js';
 import { invoke } from './host.js';
+import { answerError } from './insights/read.js';
+import { isUnreachable, lastSeen } from './service_status.js';
 
 const LAST_WEBSITE_KEY = 'varno-last-website';
 
 let currentWebsiteId = null;
 let listedWebsites = []; // the websites of the last listing
 const changeListeners = [];
+const listingListeners = [];
 
 // `run(website)` is called with the chosen website's object (or null for none) on every change.
 export function onWebsiteChanged(run) {
@@ -26,25 +29,48 @@ function websiteLabel(website) {
   return '';
 }
 
-export async function loadWebsites() {
-  const select = byId('website-select');
-  const placeholder = () => new Option('Select website...', '');
+// What a listing found, handed to every `run` given here and answered by loadWebsites:
+//   { state: 'listed' | 'empty' } the service's list;
+//   { state: 'unreachable', seenAt } the request never reached the service: the websites last
+//     listed are shown instead, listed at seenAt (null: none were kept, none are shown);
+//   { state: 'refused', error } the service's error answer, or another failure, as a sentence.
+export function onWebsitesListed(run) {
+  listingListeners.push(run);
+}
+
+async function listWebsites() {
   try {
     const result = await invoke('list_websites');
-    const websites = result && Array.isArray(result.data) ? result.data.filter((w) => w && typeof w === 'object') : [];
-    listedWebsites = websites;
-    select.replaceChildren(placeholder(), ...websites.map((w) => new Option(websiteLabel(w), textOf(w.id))));
-    if (websites.length === 0) return;
-    const stored = localStorage.getItem(LAST_WEBSITE_KEY);
-    const chosen = websites.find((w) => textOf(w.id) === stored) || websites[0];
-    select.value = textOf(chosen.id);
-    await switchWebsite(textOf(chosen.id));
+    const error = answerError(result);
+    if (error !== null) return { state: 'refused', error: 'Varno answered: ' + error, websites: [] };
+    const websites = websitesOf(result);
+    return { state: websites.length > 0 ? 'listed' : 'empty', websites };
   } catch (err) {
-    // A list that could not be loaded must not keep websites of an earlier sign-in.
-    select.replaceChildren(placeholder());
-    listedWebsites = [];
-    console.error('Failed to load websites:', err);
+    const error = errorText(err);
+    if (!isUnreachable(error)) return { state: 'refused', error: 'Could not load websites: ' + error, websites: [] };
+    const kept = await lastSeen(invoke, 'list_websites');
+    return { state: 'unreachable', seenAt: kept && kept.seenAt, websites: kept ? websitesOf(kept.answer) : [] };
   }
+}
+
+function websitesOf(answer) {
+  return answer && Array.isArray(answer.data) ? answer.data.filter((w) => w && typeof w === 'object') : [];
+}
+
+// Fills the sidebar's list and chooses a website in it; answers what the listing found.
+export async function loadWebsites() {
+  const select = byId('website-select');
+  const { websites, ...listing } = await listWebsites();
+  // A list that could not be loaded must not keep websites of an earlier sign-in.
+  listedWebsites = websites;
+  select.replaceChildren(new Option('Select website...', ''), ...websites.map((w) => new Option(websiteLabel(w), textOf(w.id))));
+  for (const run of listingListeners) run(listing);
+  if (websites.length === 0) return listing;
+  const stored = localStorage.getItem(LAST_WEBSITE_KEY);
+  const chosen = websites.find((w) => textOf(w.id) === stored) || websites[0];
+  select.value = textOf(chosen.id);
+  await switchWebsite(textOf(chosen.id));
+  return listing;
 }
 
 export function chosenWebsiteId() {

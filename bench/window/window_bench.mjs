@@ -1,5 +1,7 @@
 // Start-up time and memory of the application against a minimal WebKitGTK window that loads
-// the same page the same way, run alternately; the chat at 200, 2,000 and 10,000 turns (memory,
+// the same page the same way, run alternately on three desktops (no session bus, a bus without
+// the desktop portal, a bus with the stand-in portal); a later launch handing a link to the
+// running application against a bare GApplication doing the same; the chat at 200, 2,000 and 10,000 turns (memory,
 // a key press in the composer, a message's round trip through the companion stand-in, showing
 // the Chat screen again) and long replies of several shapes; then the bridge's round trip
 // against a raw WebKit script-message round trip in the reference program.
@@ -9,13 +11,14 @@ import { chmodSync, mkdirSync, readdirSync, readFileSync, symlinkSync, writeFile
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 
-import { launch, makeHome, sleep, startReporter, stop, waitFor } from '../../tests/window/app.mjs';
+import { launch, makeHome, sleep, startPortal, startReporter, stop, waitFor } from '../../tests/window/app.mjs';
 import { median, percentile, recordFigure } from '../figures.mjs';
 
 const build = process.argv[2];
 const programs = {
   varno: path.join(build, 'host/varno'),
   reference: path.join(build, 'bench/window/reference_window'),
+  handover: path.join(build, 'bench/window/reference_handover'),
 };
 // SMALL=1 is the short run the test command makes, so that a benchmark that breaks fails it;
 // its figures mean little.
@@ -283,13 +286,21 @@ async function pageReport(kind, timeoutMs) {
   return found;
 }
 
-async function startOnce(name) {
+// What start-up may find on the desktop: nothing of it may hold the page up. Without a session
+// bus address, GLib and libdbus look for one through X11 autolaunch.
+const desktops = {
+  'no session bus': { env: { DBUS_SESSION_BUS_ADDRESS: undefined } },
+  'bus, no portal': { env: {} },
+  'bus and portal': { env: {}, portal: true },
+};
+
+async function startOnce(name, desktop) {
   reporter.reports.length = 0;
   const { home, env } = chatReadyHome();
   const started = performance.timeOrigin + performance.now();
   const app = launch({
     home,
-    env: { ...env, VARNO_SERVICE_ORIGIN: mock.url },
+    env: { ...env, VARNO_SERVICE_ORIGIN: mock.url, ...desktops[desktop].env },
     pageScript: name === 'varno' ? startScript : referenceScript,
     program: programs[name],
   });
@@ -334,31 +345,100 @@ async function chatOnce(turns, shapes) {
   }
 }
 
-const results = { varno: [], reference: [] };
-for (let i = 0; i < runs; i++) {
-  for (const name of ['varno', 'reference']) results[name].push(await startOnce(name));
+const results = {};
+for (const [desktop, { portal }] of Object.entries(desktops)) {
+  const running = portal ? await startPortal(0) : null;
+  results[desktop] = { varno: [], reference: [] };
+  try {
+    for (let i = 0; i < runs; i++) {
+      for (const name of ['varno', 'reference']) results[desktop][name].push(await startOnce(name, desktop));
+    }
+  } finally {
+    running?.stop();
+  }
 }
+
+// Exec -> exit of a later launch that hands `link` to the running instance.
+async function handOver(program, home, link) {
+  const started = performance.now();
+  const { code, stderr } = await launch({ home, args: [link], program }).exited;
+  if (code !== 0) throw new Error(`${program} handed over with status ${code}: ${stderr}`);
+  return performance.now() - started;
+}
+
+// The application's own later launch and a bare GApplication's, alternately, both handing a link
+// to the same running application.
+async function handOvers() {
+  reporter.reports.length = 0;
+  const { home, env } = chatReadyHome();
+  const app = launch({ home, env: { ...env, VARNO_SERVICE_ORIGIN: mock.url }, pageScript: startScript, program: programs.varno });
+  try {
+    await pageReport('loaded', 60000);
+    const times = { varno: [], handover: [] };
+    for (let i = 0; i < samples; i++) {
+      for (const name of ['varno', 'handover'])
+        times[name].push(await handOver(programs[name], home, `varno://generate-article?query=hand-over%20${i}`));
+    }
+    return times;
+  } finally {
+    await stop(app);
+    endSessions(home);
+  }
+}
+const handOverTimes = await handOvers();
 const chats = [];
 for (const [i, turns] of chatTurns.entries()) chats.push(await chatOnce(turns, i === 0));
 
 const figure = (name, value) => ({ name, value });
 const medians = {};
 console.log(`start-up and memory, ${runs} alternating runs each (medians):`);
-for (const name of ['varno', 'reference']) {
-  const ms = results[name].map((r) => r.ms);
-  const rss = results[name].map((r) => r.loaded.rss);
-  const pss = results[name].map((r) => r.loaded.pss);
-  const parsedMs = median(results[name].map((r) => r.parsedMs));
-  medians[name] = { ms: median(ms), parsedMs, rss: median(rss), pss: median(pss) };
+for (const desktop of Object.keys(desktops)) {
+  console.log(`  ${desktop}:`);
+  medians[desktop] = {};
+  for (const name of ['varno', 'reference']) {
+    const runsOf = results[desktop][name];
+    const ms = runsOf.map((r) => r.ms);
+    const pss = runsOf.map((r) => r.loaded.pss);
+    const parsedMs = median(runsOf.map((r) => r.parsedMs));
+    const m = { ms: median(ms), parsedMs, rss: median(runsOf.map((r) => r.loaded.rss)), pss: median(pss) };
+    medians[desktop][name] = m;
+    console.log(
+      `    ${name.padEnd(10)} exec -> ${name === 'varno' ? 'main app' : 'page script'} ${m.ms.toFixed(0)} ms ` +
+        `(runs: ${ms.map((v) => v.toFixed(0)).join(', ')}; exec -> page parsed ${parsedMs.toFixed(0)} ms)   ` +
+        `after load: RSS ${m.rss.toFixed(1)} MiB, ` +
+        `PSS ${m.pss.toFixed(1)} MiB (PSS runs: ${pss.map((v) => v.toFixed(1)).join(', ')})`,
+    );
+  }
+  const { varno, reference } = medians[desktop];
   console.log(
-    `  ${name.padEnd(10)} exec -> ${name === 'varno' ? 'main app' : 'page script'} ${medians[name].ms.toFixed(0)} ms ` +
-      `(runs: ${ms.map((v) => v.toFixed(0)).join(', ')}; exec -> page parsed ${parsedMs.toFixed(0)} ms)   ` +
-      `after load: RSS ${medians[name].rss.toFixed(1)} MiB, ` +
-      `PSS ${medians[name].pss.toFixed(1)} MiB (PSS runs: ${pss.map((v) => v.toFixed(1)).join(', ')})`,
+    `    varno / reference: page parsed ${(varno.parsedMs / reference.parsedMs).toFixed(2)}x, ` +
+      `main app / page script ${(varno.ms / reference.ms).toFixed(2)}x`,
   );
+  recordFigure({
+    name: `start-up (${desktop}), exec -> page parsed`,
+    value: varno.parsedMs,
+    unit: 'ms',
+    reference: figure('exec -> page parsed', reference.parsedMs),
+    goal: { ratio: 1.05 },
+  });
 }
-console.log(`  PSS by program (MiB), varno after load: ${programShares(results.varno[0].loaded)}`);
-console.log(`                        reference after load: ${programShares(results.reference[0].loaded)}`);
+const quiet = results['bus, no portal'];
+console.log(`  PSS by program (MiB), varno after load: ${programShares(quiet.varno[0].loaded)}`);
+console.log(`                        reference after load: ${programShares(quiet.reference[0].loaded)}`);
+
+const handOverMedians = Object.fromEntries(Object.entries(handOverTimes).map(([name, times]) => [name, median(times)]));
+console.log(`a later launch handing a link over, exec -> exit, ${samples} alternating runs each (medians):`);
+for (const [name, label] of [['varno', 'varno'], ['handover', 'bare GApplication']]) {
+  console.log(`  ${label.padEnd(18)} ${handOverMedians[name].toFixed(1)} ms (runs: ${handOverTimes[name].map((v) => v.toFixed(0)).join(', ')})`);
+}
+console.log(`  varno / bare: ${(handOverMedians.varno / handOverMedians.handover).toFixed(2)}x`);
+recordFigure({
+  name: 'hand-over of a link, exec -> exit',
+  value: handOverMedians.varno,
+  unit: 'ms',
+  reference: figure('bare GApplication', handOverMedians.handover),
+  goal: { ratio: 1.5 },
+});
 
 console.log(`chat, by turns in the conversation (medians of ${samples} key presses, ${Math.min(samples, 5)} messages, 3 shows):`);
 for (const chat of chats) {
@@ -405,10 +485,10 @@ for (const chat of chats) {
   recordFigure({ name: `showing Chat again, ${chat.turns} turns`, value: chat.show, unit: 'ms', goal: { value: 100 } });
 }
 
-const ref = medians.reference;
+const { varno: app, reference: ref } = medians['bus, no portal'];
 recordFigure({
   name: 'start-up, exec -> main app',
-  value: medians.varno.ms,
+  value: app.ms,
   unit: 'ms',
   reference: figure('exec -> page', ref.ms),
   goal: { ratio: 1.15 },
@@ -418,14 +498,14 @@ recordFigure({
 // the service).
 recordFigure({
   name: 'start-up, exec -> page parsed',
-  value: medians.varno.parsedMs,
+  value: app.parsedMs,
   unit: 'ms',
   reference: figure('exec -> page parsed', ref.parsedMs),
 });
-recordFigure({ name: 'start-up, page parsed -> main app', value: medians.varno.ms - medians.varno.parsedMs, unit: 'ms' });
+recordFigure({ name: 'start-up, page parsed -> main app', value: app.ms - app.parsedMs, unit: 'ms' });
 for (const [label, value, kind] of [
-  ['PSS after load', medians.varno.pss, 'pss'],
-  ['RSS after load', medians.varno.rss, 'rss'],
+  ['PSS after load', app.pss, 'pss'],
+  ['RSS after load', app.rss, 'rss'],
 ]) {
   recordFigure({
     name: `memory, ${label}`,

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "host/shell/notification.hpp"
+
 namespace varno {
 
 // What the core asks of the platform's window shell. Every request is best effort:
@@ -21,6 +23,14 @@ class Shell {
   // Ends the application as closing its one window does. A shell without an application
   // (a test's) has nothing to end. Any thread.
   virtual void quit_app() {}
+
+  // Shows a desktop notification. A shell without an application shows none. Any thread.
+  virtual void notify(const Notification&) {}
+
+  // Brings the window forward again after another program took the keyboard (the chat's
+  // terminal); where the window manager keeps it behind, a notification whose activation
+  // raises it says that the chat is ready. Any thread.
+  virtual void present_main_window() {}
 };
 
 }  // namespace varno

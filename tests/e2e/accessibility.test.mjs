@@ -7,6 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import { assertNoSeriousAxeFindings } from './a11y_checks.mjs';
 import { animationsFinished } from './animations.mjs';
 import { startChatRig } from './chat_rig.mjs';
+import { startMockService } from './mock_service.mjs';
 import { startRig } from './rig.mjs';
 
 // A closed port: every service call fails at once.
@@ -71,22 +72,28 @@ describe('setup screen', { timeout: 60000 }, () => {
 
 describe('onboarding screen', { timeout: 60000 }, () => {
   let rig;
+  let mock;
   before(async () => {
-    rig = await openRig({ stubs: { claude: 'exit 0' } });
+    mock = await startMockService();
+    await mock.script({ path: '/api/v1/websites', method: 'GET', json: { data: [] } });
+    rig = await openRig({ stubs: { claude: 'exit 0' }, serviceOrigin: mock.origin });
     await rig.hostCall('save_api_key', { key: 'vrn_test_key' });
     await rig.open();
   });
   after(async () => {
     await rig?.close();
+    await mock?.close();
   });
 
   test('no serious findings; its status line is a live region, assertive for errors', async () => {
     const page = rig.page;
-    // No reachable service: the website list stays empty, which leads here.
+    // The service's empty website list leads here.
     await page.locator('#onboarding-screen:not(.hidden)').waitFor();
     assert.equal(await page.locator('#onboarding-screen .setup-logo').getAttribute('alt'), 'Varno');
     await assertNoSeriousAxeFindings(page, 'onboarding');
 
+    // Then the service goes away: the check cannot connect.
+    await mock.stop();
     await page.getByRole('button', { name: "I'm done, continue" }).click();
     const status = page.locator('#onboard-status');
     await page.locator('#onboard-status', { hasText: 'Could not connect' }).waitFor();

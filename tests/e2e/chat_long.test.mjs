@@ -44,11 +44,16 @@ describe('a long chat', { timeout: 300000 }, () => {
     await input().fill('Message 0');
     await input().press('Enter');
     await page.locator('#chat-ui:not(.centered) #chat-messages > .message.claude').waitFor();
+    // Each turn shown and kept in the store, as the chat does with the messages it sends and the
+    // replies it gets: earlier turns come back from the store.
     await page.evaluate(async (turns) => {
       const { appendChatBubble } = await import('./chat/view.js');
+      const { session } = await import('./main.js');
       for (let i = 1; i < turns; i++) {
-        appendChatBubble(`Message ${i}`, 'user');
-        appendChatBubble(`Reply **${i}**`, 'assistant');
+        for (const [text, kind] of [[`Message ${i}`, 'user'], [`Reply **${i}**`, 'assistant']]) {
+          appendChatBubble(text, kind);
+          session.keepInHistory(kind, text);
+        }
       }
     }, TURNS);
     assert.equal(await bubbles().count(), 400);
@@ -61,10 +66,12 @@ describe('a long chat', { timeout: 300000 }, () => {
     const top = () => page.locator('#chat-messages > .message', { hasText: /^Message 250$/ }).evaluate((el) => el.getBoundingClientRect().top);
     const before = await top();
     await earlier().click();
+    await bubbles().nth(799).waitFor({ state: 'attached' });
     assert.equal(await bubbles().count(), 800);
     assert.equal(await bubbles().first().textContent(), 'Message 50');
     assert.ok(Math.abs((await top()) - before) <= 1, `moved from ${before} to ${await top()}`);
     await earlier().click();
+    await earlier().waitFor({ state: 'detached' });
     assert.equal(await bubbles().count(), TURNS * 2);
     assert.equal(await earlier().count(), 0);
   });

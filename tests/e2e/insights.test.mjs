@@ -98,9 +98,10 @@ describe('insights', { timeout: 300000 }, () => {
 
   test('articles: the list, the status filter and "Showing the first 20"', async () => {
     const list = () => texts(page, '#articles-list .article-open');
-    assert.deepEqual(await list(), ['How to choose a warehouse robot', 'Robots versus conveyors',
-      'Café logistics: naïve routing vs. smart fleets', 'The true cost of warehouse automation',
-      'Five signs you have outgrown manual picking']);
+    // Newest first.
+    assert.deepEqual(await list(), ['How to choose a warehouse robot', 'Café logistics: naïve routing vs. smart fleets',
+      'Five signs you have outgrown manual picking', 'Robots versus conveyors',
+      'The true cost of warehouse automation']);
     assert.equal(await page.locator('#articles-note').textContent(), '');
     await page.locator('#articles-status').selectOption('draft');
     await eventually(list, (l) => l.length === 3, { what: 'drafts' });
@@ -235,7 +236,7 @@ describe('insights', { timeout: 300000 }, () => {
     for (const [name, title, id, content, start, end] of CASES) {
       await t.test(name, async () => {
         await openArticle(page, title);
-        await page.getByRole('button', { name: 'Review', exact: true }).click();
+        await page.getByRole('button', { name: 'Review source', exact: true }).click();
         await page.locator('#review-text').evaluate((field, [s, e]) => field.setSelectionRange(s, e), [start, end]);
         await page.locator('#review-comment').fill(`Comment on ${name}`);
         await page.getByRole('button', { name: 'Add comment' }).click();
@@ -455,7 +456,7 @@ describe('insights', { timeout: 300000 }, () => {
     await assertNoSeriousAxeFindings(page, 'insights');
     await openArticle(page, 'How to choose a warehouse robot');
     await assertNoSeriousAxeFindings(page, 'article');
-    for (const mode of ['Review', 'Edit']) {
+    for (const mode of ['Review source', 'Edit']) {
       await page.getByRole('button', { name: mode, exact: true }).click();
       await assertNoSeriousAxeFindings(page, `article ${mode}`);
     }

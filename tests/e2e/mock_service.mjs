@@ -13,12 +13,9 @@ export function mockServiceBinary() {
   return found;
 }
 
-/**
- * Starts the mock service on a free loopback port. `args` are its command-line options,
- * e.g. ['--approve-after', '3'].
- */
-export async function startMockService(args = []) {
-  const child = spawn(mockServiceBinary(), ['--port', '0', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+// One run of the service on `port` (0: a free one); resolves once it serves.
+async function runService(port, args) {
+  const child = spawn(mockServiceBinary(), ['--port', String(port), ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const exited = new Promise((resolve) => child.on('exit', resolve));
@@ -26,6 +23,23 @@ export async function startMockService(args = []) {
     exited.then((code) => reject(new Error(`mock-service exited (${code}):\n${stderr}`)));
     createInterface({ input: child.stdout }).once('line', (line) => resolve(JSON.parse(line).url));
   });
+  return {
+    origin,
+    async stop() {
+      child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+/**
+ * Starts the mock service on a free loopback port. `args` are its command-line options,
+ * e.g. ['--approve-after', '3'].
+ */
+export async function startMockService(args = []) {
+  let run = await runService(0, args);
+  const { origin } = run;
+  let running = true;
 
   async function control(method, target, body) {
     const response = await fetch(origin + target, {
@@ -34,6 +48,12 @@ export async function startMockService(args = []) {
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     return response.json();
+  }
+
+  async function stop() {
+    if (!running) return;
+    running = false;
+    await run.stop();
   }
 
   return {
@@ -45,9 +65,15 @@ export async function startMockService(args = []) {
     reset: () => control('POST', '/__mock/reset'),
     // Ends every stalled request by closing its connection.
     release: () => control('POST', '/__mock/release'),
-    async close() {
-      child.kill('SIGTERM');
-      await exited;
+    // The service goes away: its port refuses connections until start().
+    stop,
+    // The service comes back on the same port (and origin) with its demo data: rules and
+    // recorded requests of the run before are gone.
+    async start() {
+      if (running) return;
+      run = await runService(new URL(origin).port, args);
+      running = true;
     },
+    close: stop,
   };
 }

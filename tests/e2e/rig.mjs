@@ -117,6 +117,7 @@ export async function startRig(options = {}) {
   const events = [];
   const dialogs = [];
   let quits = 0;
+  let presents = 0;
   const answers = new Map();
   let nextId = 1;
   let servingUrl;
@@ -135,6 +136,7 @@ export async function startRig(options = {}) {
       } else if ('event' in message) events.push(message);
       else if ('dialog' in message) dialogs.push(message);
       else if (message.quit === true) quits++;
+      else if (message.present === true) presents++;
       else if (answers.has(message.id)) {
         const { resolve: ok, reject: fail } = answers.get(message.id);
         answers.delete(message.id);
@@ -217,6 +219,12 @@ export async function startRig(options = {}) {
     dialogs: () => [...dialogs],
     // How many times the page asked the application to quit (quit_app).
     quits: () => quits,
+    // How many times the page asked for the window to be brought forward (present_window).
+    presents: () => presents,
+    // The notifications the page asked for, {title, body, action}, as printed on standard error.
+    notifications: () => stderr.split('\n')
+      .filter((line) => line.startsWith('{"notification"'))
+      .map((line) => JSON.parse(line).notification),
 
     // Argument lists of every call of a stub so far, oldest first.
     calls: (stub = 'xdg-open') => readCalls(path.join(recordRoot, stub)),

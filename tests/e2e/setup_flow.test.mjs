@@ -111,6 +111,24 @@ describe('setup screen', { timeout: 300000 }, () => {
     });
   });
 
+  test('a sign-in that ends while the window is not focused is notified, its click showing the setup screen', async () => {
+    for (const focused of [false, true]) {
+      await withSession({ claude: true, mockArgs: ['--approve-after', '1'], clock: CLOCK }, async ({ rig, page, mock }) => {
+        await waitForScreen(page, 'setup-screen');
+        // The browser's page stands for the window, whose focus is the test's to say.
+        await page.evaluate((f) => { document.hasFocus = () => f; }, focused);
+        await page.click('#btn-signin');
+        await advanceUntil(page, async () => (await textOf(page, '#toast')) === 'Connected to Varno!',
+          { progress: () => pollRequests(mock) });
+        // The bridge prints notifications in the order they were asked for: the test's own comes last.
+        await rig.bridgeCall('notify', { title: 'Varno', body: 'marker', action: 'show-setup' });
+        const all = await eventually(() => rig.notifications(), (n) => n.at(-1)?.body === 'marker', { what: 'the marker' });
+        const expected = focused ? [] : [{ title: 'Varno', body: 'Connected to Varno!', action: 'show-setup' }];
+        assert.deepEqual(all.slice(0, -1), expected, focused ? 'focused' : 'not focused');
+      });
+    }
+  });
+
   test('device sign-in approved after some polls stores the key and enters the remembered website', async () => {
     await withSession({ claude: true, mockArgs: ['--approve-after', '3'], clock: CLOCK }, async ({ rig, page, mock }) => {
       await waitForScreen(page, 'setup-screen');

@@ -13,6 +13,7 @@ function hostAnswers(overrides = {}) {
     start_channel_session: () => HOST_PORT,
     check_channel_ready: () => true,
     store_chat_message: () => ({ id: 1, at: 0 }),
+    present_window: () => null,
     ...overrides,
   };
 }
@@ -43,8 +44,10 @@ test('a first start creates ~/varno, records it and opens a chat on the port the
   assert.ok(port >= 8787 && port <= 8886, `port ${port}`);
   assert.equal(workingDir, '/home/u/varno');
 
+  assert.deepEqual(named(page.calls, 'present_window'), [], 'not while the channel is not ready');
   await page.clock.advance(2000);
   assert.deepEqual(named(page.calls, 'check_channel_ready')[0].args, { port: HOST_PORT });
+  assert.equal(named(page.calls, 'present_window').length, 1, 'the window back in front of the terminal');
   assert.equal(page.byId('chat-loading-status').textContent, 'Opening WebSocket...');
   await page.clock.advance(1000);
   const socket = page.sockets[0];

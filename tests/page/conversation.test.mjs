@@ -1,7 +1,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Conversation, SHOWN_TURNS, turnsStart } from '../../ui/chat/conversation.js';
-import { appendChatBubble, clearConversation, showJoinedChat, showSentMessage } from '../../ui/chat/view.js';
+import { appendChatBubble, clearConversation, showCreatedChat, showJoinedChat, showSentMessage } from '../../ui/chat/view.js';
 import { fakePage } from './fake_page.mjs';
 
 // `turns` turns of a user message and a reply each, after `leading` replies before any message.
@@ -61,11 +61,70 @@ describe('the turns a conversation shows', () => {
   });
 });
 
+describe('a conversation kept in the store', () => {
+  // The store's copy of `chat(turns)`, with texts of its own so that what comes back shows where it came from.
+  const storeOf = (turns) => {
+    const stored = chat(turns).map(({ text, kind }) => ({ text: `stored ${text}`, kind }));
+    const store = { reads: 0, read: async () => (store.reads++, stored) };
+    return store;
+  };
+
+  test('forgets the turns that leave the list, and reads back only the batch it shows', async () => {
+    const store = storeOf(SHOWN_TURNS * 2 + 50);
+    const conversation = new Conversation(store.read);
+    conversation.add(chat(SHOWN_TURNS * 2 + 50));
+    assert.equal(conversation.shownFrom, 500);
+    assert.equal(conversation.messages.filter(Boolean).length, SHOWN_TURNS * 2, 'only the shown turns are held');
+    assert.equal(store.reads, 0, 'adding reads nothing');
+
+    assert.equal(await conversation.restoreEarlier(), true);
+    assert.deepEqual(conversation.showEarlier(), { from: 100, to: 500 });
+    assert.equal(conversation.messages[100].text, 'stored message 50');
+    assert.equal(conversation.messages[99], null, 'the turns before the batch stay in the store');
+    assert.equal(await conversation.restoreEarlier(), true);
+    assert.deepEqual(conversation.showEarlier(), { from: 0, to: 100 });
+    assert.equal(conversation.messages[0].text, 'stored message 0');
+    assert.equal(store.reads, 2);
+  });
+
+  test('a store that cannot give the turns leaves them folded', async () => {
+    for (const stored of [[], chat(10)]) {
+      const conversation = new Conversation(async () => stored);
+      conversation.add(chat(SHOWN_TURNS + 20));
+      assert.equal(await conversation.restoreEarlier(), false, `${stored.length} stored messages`);
+      assert.equal(conversation.shownFrom, 40);
+    }
+  });
+
+  test('"Show earlier messages" brings back the stored turns, which the page no longer held', async () => {
+    const page = fakePage({});
+    const list = page.byId('chat-messages');
+    const store = storeOf(SHOWN_TURNS + 30);
+    showCreatedChat('/work/acme', store.read);
+    for (const { text, kind } of chat(SHOWN_TURNS + 30)) appendChatBubble(text, kind);
+    const button = list.children.find((child) => child.classes.has('show-earlier'));
+    button.dispatchEvent({ type: 'click' });
+    assert.equal(button.disabled, true, 'no second press while the store answers');
+    await new Promise(setImmediate);
+    const bubbles = list.children.filter((child) => child.classes.has('message'));
+    assert.equal(bubbles.length, (SHOWN_TURNS + 30) * 2);
+    assert.equal(bubbles[0].textContent, 'stored message 0');
+    assert.equal(bubbles[60].textContent, 'message 30', 'the turns shown before stay as they were');
+    assert.equal(list.children[0], bubbles[0], 'no button once every turn is shown');
+    clearConversation();
+  });
+});
+
 describe('the message list', () => {
   const bubbles = (list) => list.children.filter((child) => child.classes.has('message'));
   const earlierButton = (list) => list.children.find((child) => child.classes.has('show-earlier'));
+  // Presses the button and waits until what it started (a read from the store) has settled.
+  const press = async (button) => {
+    button.dispatchEvent({ type: 'click' });
+    await new Promise(setImmediate);
+  };
 
-  test('holds the last turns, the rest behind "Show earlier messages" at its top', () => {
+  test('holds the last turns, the rest behind "Show earlier messages" at its top', async () => {
     const page = fakePage({});
     const list = page.byId('chat-messages');
     for (const { text, kind } of chat(SHOWN_TURNS * 2 + 30)) appendChatBubble(text, kind);
@@ -74,11 +133,11 @@ describe('the message list', () => {
     assert.equal(earlierButton(list).textContent, 'Show earlier messages');
     assert.equal(bubbles(list)[0].textContent, `message 230`);
 
-    earlierButton(list).dispatchEvent({ type: 'click' });
+    await press(earlierButton(list));
     assert.equal(bubbles(list).length, SHOWN_TURNS * 4);
     assert.equal(bubbles(list)[0].textContent, 'message 30');
     assert.equal(bubbles(list)[1].children[1].innerHTML, '<p>reply 30</p>\n');
-    earlierButton(list).dispatchEvent({ type: 'click' });
+    await press(earlierButton(list));
     assert.equal(bubbles(list).length, (SHOWN_TURNS * 2 + 30) * 2);
     assert.equal(bubbles(list)[0].textContent, 'message 0');
     assert.equal(earlierButton(list), undefined);

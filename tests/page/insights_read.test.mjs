@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  answerError, articleListArgs, commentFor, competitorLines, contentOffset, firstPageNote, isFullWebAddress,
-  opportunityText, readArticle, readArticles, readComments, readOpportunities, readVisibility, shortDate,
+  answerError, articleListArgs, commentFor, commentRange, competitorLines, contentOffset, firstPageNote, isFullWebAddress,
+  opportunityText, readArticle, readArticles, readComments, readOpportunities, readVisibility, shortDate, textChanged,
   visibilityBars, visibilityIsEmpty,
 } from '../../ui/insights/read.js';
 
@@ -121,6 +121,25 @@ test('a review comment carries the selected text and its JavaScript string posit
   }
   await t.test('nothing selected', () => assert.equal(commentFor(content, 3, 3, 'c'), null));
   await t.test('past the end', () => assert.equal(commentFor(content, 3, content.length + 1, 'c'), null));
+});
+
+test('a comment is placed where its positions still hold its text, and told changed otherwise', async (t) => {
+  const content = 'Café 🤖 naïve';
+  const read = (c) => readComments({ data: [{ id: 'c', comment: 'x', resolved: false, ...c }] })[0];
+  const CASES = [
+    ['still there', { selectedText: '🤖', startOffset: 5, endOffset: 7 }, [5, 7], false],
+    ['the text at its positions changed', { selectedText: 'robot', startOffset: 5, endOffset: 10 }, null, true],
+    ['positions past the end', { selectedText: 'naïve', startOffset: 20, endOffset: 25 }, null, true],
+    ['no positions: neither placed nor told changed', { selectedText: 'Café' }, null, false],
+    ['positions of another type', { selectedText: 'Café', startOffset: '0', endOffset: 4 }, null, false],
+  ];
+  for (const [name, fields, range, changed] of CASES) {
+    await t.test(name, () => {
+      const comment = read(fields);
+      assert.deepEqual(commentRange(comment, content), range);
+      assert.equal(textChanged(comment, content), changed);
+    });
+  }
 });
 
 test('text-area positions map back to content positions across CR LF and lone CR', async (t) => {

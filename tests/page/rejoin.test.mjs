@@ -63,6 +63,7 @@ test('the companion still on the port: joined without a new session or terminal'
   await page.clock.advance(JOIN_ANSWER_MS * 2);
   assert.deepEqual(page.sockets[0].sent, [{ type: 'session:join', chatId: 'old' }], 'no new chat asked for later');
   assert.deepEqual(named(page.calls, 'start_channel_session'), []);
+  assert.deepEqual(named(page.calls, 'present_window'), [], 'no terminal opened, none to come back from');
   assert.deepEqual(messages(page).map((m) => m.textContent), ['hello']);
   assert.equal(page.session.chatId, 'old');
 });

@@ -5,9 +5,11 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
+const here = path.dirname(fileURLToPath(import.meta.url));
 export const bin = process.env.VARNO_BIN;
 export const screenshots = process.env.VARNO_SCREENSHOTS;
 
@@ -31,19 +33,33 @@ export async function waitFor(what, probe, timeoutMs = 30000) {
   }
 }
 
-// The mock service on a free port, ended after the test: its origin and its control requests.
+// The mock service on a free port, ended after the test: its origin and its control requests;
+// stop() takes it away (its port refuses connections) and start() brings it back on that port.
 export async function startMockService(t) {
   const program = path.resolve(path.dirname(bin), '../tools/mock-service/mock-service');
-  const child = spawn(program, ['--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let child;
+  const run = async (port) => {
+    child = spawn(program, ['--port', String(port)], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const first = await new Promise((resolve, reject) => {
+      child.stdout.once('data', (d) => resolve(String(d)));
+      child.once('exit', (code) => reject(new Error(`mock-service exited with ${code}`)));
+    });
+    return JSON.parse(first.split('\n')[0]).url;
+  };
+  const url = await run(0);
   t.after(() => child.kill());
-  const first = await new Promise((resolve, reject) => {
-    child.stdout.once('data', (d) => resolve(String(d)));
-    child.once('exit', (code) => reject(new Error(`mock-service exited with ${code}`)));
-  });
-  const { url } = JSON.parse(first.split('\n')[0]);
   const control = async (method, target, body) =>
     (await fetch(url + target, { method, body: body && JSON.stringify(body) })).json();
-  return { url, control };
+  return {
+    url,
+    control,
+    async stop() {
+      const exited = new Promise((resolve) => child.once('exit', resolve));
+      child.kill();
+      await exited;
+    },
+    start: () => run(new URL(url).port),
+  };
 }
 
 // A home of its own per test run: local storage and caches land there.
@@ -142,4 +158,22 @@ export async function stop(app) {
   if (app.child.exitCode !== null || app.child.signalCode !== null) return;
   app.child.kill();
   await app.exited;
+}
+
+// The stand-in portal answering `scheme` (or never answering, with '--stall'), once it owns the
+// portal's name. set(n) changes the value and waits until the change signal is out.
+export async function startPortal(scheme, ...flags) {
+  const script = path.join(here, 'fake_portal.py');
+  const child = spawn('/usr/bin/python3', [script, String(scheme), ...flags], { stdio: ['pipe', 'pipe', 'inherit'] });
+  let lines = [];
+  child.stdout.on('data', (d) => (lines = lines.concat(String(d).split('\n').filter(Boolean))));
+  await waitFor('the portal', async () => lines.includes('ready'));
+  return {
+    async set(value) {
+      const seen = lines.length;
+      child.stdin.write(`${value}\n`);
+      await waitFor(`the portal's change to ${value}`, async () => lines.slice(seen).includes(`changed ${value}`));
+    },
+    stop: () => child.kill(),
+  };
 }

@@ -6,10 +6,9 @@ import { spawn } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
-import { closeWindow, findWindow, launch, makeHome, screenshots, stop, startReporter, waitFor, x11 } from './app.mjs';
+import { closeWindow, findWindow, launch, makeHome, screenshots, startPortal, startReporter, stop, waitFor, x11 } from './app.mjs';
 
 // Reports the page's scheme and backdrop once the page has loaded, and again on every change of the scheme,
 // each with an id drawn once per page load.
@@ -55,24 +54,6 @@ async function drawnColour(id) {
 
 const isDark = async (id) => luminance(await drawnColour(id)) < 0.05;
 const isLight = async (id) => luminance(await drawnColour(id)) > 0.8;
-
-// The stand-in portal answering `scheme` (or never answering, with '--stall'), once it owns the
-// portal's name. set(n) changes the value and waits until the change signal is out.
-async function startPortal(scheme, ...flags) {
-  const script = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fake_portal.py');
-  const child = spawn('/usr/bin/python3', [script, String(scheme), ...flags], { stdio: ['pipe', 'pipe', 'inherit'] });
-  let lines = [];
-  child.stdout.on('data', (d) => (lines = lines.concat(String(d).split('\n').filter(Boolean))));
-  await waitFor('the portal', async () => lines.includes('ready'));
-  return {
-    async set(value) {
-      const seen = lines.length;
-      child.stdin.write(`${value}\n`);
-      await waitFor(`the portal's change to ${value}`, async () => lines.slice(seen).includes(`changed ${value}`));
-    },
-    stop: () => child.kill(),
-  };
-}
 
 // Only the theme each test chooses counts, not one forced by the caller's environment.
 delete process.env.GTK_THEME;

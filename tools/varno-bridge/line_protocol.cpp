@@ -1,5 +1,7 @@
 #include "tools/varno-bridge/line_protocol.hpp"
 
+#include <iostream>
+
 #include "core/json.hpp"
 #include "host/deep_link_intake.hpp"
 
@@ -14,6 +16,12 @@ void LineWriter::write_text(const std::string& line) {
 
 void LineWriter::write_event(const std::string& event, const Json& payload) {
   write(Json{{"event", event}, {"payload", payload}});
+}
+
+void LineProtocolShell::notify(const Notification& n) {
+  Json line{{"notification", {{"title", n.title}, {"body", n.body}, {"action", n.action}}}};
+  // One write, so that lines of different threads never interleave.
+  std::cerr << json_text(line) + "\n" << std::flush;
 }
 
 void LineProtocol::handle_line(const std::string& line) {

@@ -46,7 +46,8 @@ class LineProtocol {
 };
 
 // Prints host events as protocol lines and hands them to `also` (the served pages, if
-// any); there is no window to raise, and quitting is only reported.
+// any); there is no window to raise, and quitting, presenting the window and notifications
+// are only reported.
 class LineProtocolShell : public Shell {
  public:
   using EventSink = std::function<void(const std::string& event, const Json& payload)>;
@@ -60,6 +61,9 @@ class LineProtocolShell : public Shell {
   void raise_main_window() override {}
   // There is no application to end: the line {"quit": true} tells the test it was asked to.
   void quit_app() override { out_.write(Json{{"quit", true}}); }
+  void present_main_window() override { out_.write(Json{{"present", true}}); }
+  // On standard error, so that the protocol's own lines stay as they are.
+  void notify(const Notification& notification) override;
 
  private:
   LineWriter& out_;

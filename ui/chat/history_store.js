@@ -1,5 +1,5 @@
-// History's side of the host's store: keeping a chat message, and the notice the store leaves
-// when it had to set a damaged file aside.
+// History's side of the host's store: keeping a chat message, reading a chat back, and the notice
+// the store leaves when it had to set a damaged file aside.
 import { errorText } from '../dom.js';
 import { invoke } from '../host.js';
 import { toast } from '../shell.js';
@@ -11,6 +11,18 @@ export function storeChatMessage(message) {
     () => {},
     (err) => toast(errorText(err), true),
   );
+}
+
+// The chat's stored messages as the conversation shows them ({ text, kind }, oldest first); none
+// when the store cannot give them, which is told.
+export async function readStoredChat(chatId) {
+  try {
+    const chat = await invoke('get_chat', { chatId });
+    return chat.messages.map(({ role, text }) => ({ text, kind: role === 'user' ? 'user' : 'assistant' }));
+  } catch (err) {
+    toast(errorText(err), true);
+    return [];
+  }
 }
 
 // Shown once at start-up, when the store was found damaged and started afresh.

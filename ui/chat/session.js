@@ -20,7 +20,7 @@ import { announce, toast } from '../shell.js';
 import { chosenWebsiteId } from '../website.js';
 import { CHANNEL_PORT_COUNT, CHANNEL_PORT_FIRST } from './channel_ports.js';
 import { forgetChatPointer, readChatPointer, saveChatPointer } from './chat_pointer.js';
-import { storeChatMessage } from './history_store.js';
+import { readStoredChat, storeChatMessage } from './history_store.js';
 import { recentDirs, saveChatDir } from './recent_dirs.js';
 import {
   appendChatBubble,
@@ -79,9 +79,13 @@ export class ChatSession {
   joining = null; // { chatId, timer } from asking to rejoin a chat until it is answered
   showEarlier = false; // the next created chat shows the folder's last stored chat above it
 
-  /** draft: the composer's text per folder (composer_draft.js), when the page keeps it. */
-  constructor({ draft = null } = {}) {
+  /**
+   * draft: the composer's text per folder (composer_draft.js), when the page keeps it.
+   * onReply: called with each reply's bubble once it is shown.
+   */
+  constructor({ draft = null, onReply = () => {} } = {}) {
     this.draft = draft;
+    this.onReply = onReply;
   }
 
   async startIfNeeded() {
@@ -186,6 +190,17 @@ export class ChatSession {
     this.historyWrites = this.historyWrites.then(() => storeChatMessage(message));
   }
 
+  // Reads the open chat back from the store once the writes before have landed; null for a chat
+  // that is not kept there.
+  storedChat() {
+    if (this.chatId === null) return null;
+    const chatId = String(this.chatId);
+    return async () => {
+      await this.historyWrites;
+      return readStoredChat(chatId);
+    };
+  }
+
   socketOpen() {
     return this.ws !== null && this.ws.readyState === WebSocket.OPEN;
   }
@@ -248,6 +263,8 @@ export class ChatSession {
       setChatStatus('Could not connect. Try clicking "New chat" to retry.', true);
       return;
     }
+    // The session's terminal took the keyboard; the message input gets it back once the chat opens.
+    invoke('present_window').catch(() => {});
     setChatStatus('Opening WebSocket...');
     await sleep(SOCKET_OPEN_DELAY_MS);
     if (stale()) return;
@@ -370,7 +387,7 @@ export class ChatSession {
     console.info('[ws]', frame.type, frame);
     if (frame.type === 'session:created') {
       this.chatId = frame.chatId === undefined ? null : frame.chatId;
-      showCreatedChat(this.workingDir);
+      showCreatedChat(this.workingDir, this.storedChat());
       if (typeof this.chatId === 'string') saveChatPointer({ port: this.port, folder: this.dir, chatId: this.chatId });
       if (this.showEarlier) {
         this.showEarlier = false;
@@ -379,16 +396,17 @@ export class ChatSession {
     } else if (frame.type === 'session:joined') {
       this.stopJoining();
       this.chatId = frame.chatId === undefined ? null : frame.chatId;
-      showJoinedChat(Array.isArray(frame.messages) ? frame.messages : []);
+      showJoinedChat(Array.isArray(frame.messages) ? frame.messages : [], this.storedChat());
     } else if (frame.type === 'error' && this.joining) {
       this.joinRefused(this.ws);
     } else if (frame.type === 'reply') {
       removeTypingIndicators();
-      appendChatBubble(frame.text, 'assistant');
+      const bubble = appendChatBubble(frame.text, 'assistant');
       this.setBusy(false);
       // The log itself is silent: reading each reply whole would drown everything else.
       announce('Varno replied');
       this.keepInHistory('assistant', frame.text);
+      this.onReply(bubble);
     }
   }
 }

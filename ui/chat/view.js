@@ -76,8 +76,15 @@ export function clearConversation() {
   showChatEnded(false);
 }
 
-// A new chat: centred, labelled with its folder, ready for typing.
-export function showCreatedChat(dir) {
+// The conversation about to be shown is kept in the store: `stored` answers its messages.
+function keepInStore(stored) {
+  if (stored) conversations.set(byId('chat-messages'), new Conversation(stored));
+}
+
+// A new chat: centred, labelled with its folder, ready for typing. `stored` (optional) reads the
+// chat back from the store.
+export function showCreatedChat(dir, stored = null) {
+  keepInStore(stored);
   showChatEnded(false);
   showChatPanel('chat-ui');
   byId('chat-ui').classList.add('centered');
@@ -86,7 +93,8 @@ export function showCreatedChat(dir) {
 }
 
 // A chat joined again: its history, out of centred mode once there is any.
-export function showJoinedChat(messages) {
+export function showJoinedChat(messages, stored = null) {
+  keepInStore(stored);
   showChatEnded(false);
   showMessages(
     messages.map((message) => {
@@ -183,14 +191,21 @@ function firstBubbleIndex(list) {
 
 function showEarlierButton(list) {
   const button = element('button', 'btn btn-sm btn-ghost show-earlier', EARLIER_TEXT);
-  button.addEventListener('click', () => showEarlier(list));
+  // Disabled while the turns are read, so that a second press does not show turns not yet read.
+  button.addEventListener('click', async () => {
+    button.disabled = true;
+    await showEarlier(list);
+    button.disabled = false;
+  });
   return button;
 }
 
 // Brings back the turns before the first one shown, the view staying on the messages it showed.
-function showEarlier(list) {
+async function showEarlier(list) {
   const conversation = conversations.get(list);
-  if (!conversation) return;
+  if (!conversation || !(await conversation.restoreEarlier())) return;
+  // The list may have been cleared for another chat while the store answered.
+  if (conversations.get(list) !== conversation) return;
   const { from, to } = conversation.showEarlier();
   const fromBottom = list.scrollHeight - list.scrollTop;
   const first = list.children[firstBubbleIndex(list)];
@@ -230,8 +245,10 @@ export function showEarlierChat(messages) {
   list.scrollTop = list.scrollHeight;
 }
 
+// Answers the bubble shown.
 export function appendChatBubble(text, kind) {
   showMessages([{ text, kind }]);
+  return byId('chat-messages').lastElementChild;
 }
 
 // The user's message and the typing indicator under it.

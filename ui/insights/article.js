@@ -1,17 +1,23 @@
-// One article of the Insights screen: its rendered content and comments, a review mode in which a
-// selected passage gets a comment, editing, and publishing. Edits are kept in the host's store as
+// One article of the Insights screen: its rendered content, in which a selected passage gets a
+// comment and open comments are marked, its comments, a review of the source text (for the
+// keyboard), editing, and publishing. Edits are kept in the host's store as
 // drafts per website and article (`article:<websiteId>/<articleId>`) until saved or cancelled, so
 // leaving the screen, switching websites, signing out or closing the window never loses them.
 import { holdEnterWhileComposing } from '../keys.js';
-import { answerError, commentFor, contentOffset, isFullWebAddress, readArticle, readComments, shortDate } from './read.js';
+import {
+  answerError, commentFor, commentRange, contentOffset, isFullWebAddress, readArticle, readComments, shortDate,
+} from './read.js';
 import { articleFragment } from './article_html.js';
+import { markComments, selectionOffsets } from './article_review.js';
+import { REFUSED_SELECTION } from './source_offsets.js';
 import { fillComments, showState, statusBadge, stateLine } from './view.js';
 
 const MODES = ['read', 'review', 'edit'];
 
 /**
  * deps: invoke, openUrl, toast, errorText, drafts (the store of drafts, drafts.js),
- * websiteId() (the current choice), backToList() (shows the list again).
+ * websiteId() (the current choice), backToList() (shows the list again), changed(fields) (the
+ * open article's list entry changed: { id, title, status, updatedAt, publishedUrl }).
  */
 export function createArticleView(deps) {
   const byId = (id) => document.getElementById(id);
@@ -20,11 +26,22 @@ export function createArticleView(deps) {
   let current = null; // { websiteId, id, title, status, updatedAt, publishedUrl, content }
   let token = 0; // answers of an earlier opening are dropped
   const renderings = new Map(); // element id -> its latest rendering; earlier answers are dropped
+  let comments = []; // the open article's comments, as last listed
+  let commentRows = new Map(); // comment -> its row in the list
+  let marks = new Map(); // <mark> in the article -> the comments it shows
+  let chosen = null; // the passage selected in the article: { start, end }, { refused: true } or null
 
   const draftPrefix = (websiteId) => 'article:' + websiteId + '/';
   const draftKey = (websiteId, id) => draftPrefix(websiteId) + id;
 
+  // The list shows which articles have unsaved edits, their status and dates.
+  function tellList() {
+    const { id, title, status, updatedAt, publishedUrl } = current;
+    deps.changed({ id, title, status, updatedAt, publishedUrl });
+  }
+
   function keepDraft(key, text) {
+    if (!drafts.has(key)) tellList();
     drafts.set(key, text);
     deps.drafts.set(key, text);
   }
@@ -33,6 +50,7 @@ export function createArticleView(deps) {
     drafts.delete(key);
     listed.delete(key);
     deps.drafts.set(key, '');
+    tellList();
   }
 
   async function call(name, args) {
@@ -53,6 +71,8 @@ export function createArticleView(deps) {
 
   function setMode(mode) {
     for (const m of MODES) byId('article-' + m).classList.toggle('hidden', m !== mode);
+    byId('article-read-comment').classList.toggle('hidden', mode !== 'read');
+    showTitle();
     for (const b of document.querySelectorAll('#article-view [data-mode]')) {
       b.setAttribute('aria-pressed', String(b.dataset.mode === mode));
     }
@@ -60,6 +80,7 @@ export function createArticleView(deps) {
 
   function renderHeader() {
     byId('article-title').textContent = current.title ?? 'Untitled article';
+    showTitle();
     const meta = byId('article-meta');
     meta.replaceChildren(statusBadge(current.status));
     const updated = shortDate(current.updatedAt);
@@ -75,32 +96,95 @@ export function createArticleView(deps) {
     return request;
   }
 
-  // The host's rendering of `text` in the element `id`, unless a later one was asked for meanwhile.
+  // When the shown content opens with a heading of the article's title, the title is shown once,
+  // there.
+  function showTitle() {
+    const read = byId('article-read');
+    const first = read.firstElementChild;
+    const inContent = !read.classList.contains('hidden') && first !== null && first.tagName === 'H1'
+      && current !== null && current.title !== null && first.textContent.trim() === current.title.trim();
+    byId('article-title').classList.toggle('hidden', inContent);
+  }
+
+  // The host's rendering of `text` in the element `id`, unless a later one was asked for meanwhile;
+  // resolves with whether it was placed.
   async function renderInto(id, text) {
     const request = nextRendering(id);
-    if (text === '') return byId(id).replaceChildren(stateLine('This article has no content yet'));
+    if (text === '') {
+      byId(id).replaceChildren(stateLine('This article has no content yet'));
+      return true;
+    }
     const { answer, error } = await call('render_markdown', { text });
-    if (renderings.get(id) !== request) return;
+    if (renderings.get(id) !== request) return false;
     if (error !== null || typeof answer !== 'string') {
       byId(id).replaceChildren(stateLine('Could not show the article: ' + (error ?? 'no text'), true));
     } else {
       byId(id).replaceChildren(articleFragment(answer));
     }
+    return true;
   }
 
-  function renderContent() {
+  async function renderContent() {
     const content = current.content ?? '';
-    renderInto('article-read', content);
     byId('review-text').value = content;
     updateSelectionNote();
+    choose(null);
+    if (!(await renderInto('article-read', content)) || current === null) return;
+    renderHeader();
+    markOpenComments();
+  }
+
+  // Open comments whose passage still stands where they were made are marked in the article.
+  function markOpenComments() {
+    const content = current.content ?? '';
+    const placed = [];
+    for (const comment of comments) {
+      const range = comment.resolved ? null : commentRange(comment, content);
+      if (range) placed.push({ comment, start: range[0], end: range[1] });
+    }
+    marks = markComments(byId('article-read'), content, placed);
+  }
+
+  function showComments() {
+    commentRows = fillComments(byId('comments-list'), comments, current.content ?? '', resolve);
+    markOpenComments();
   }
 
   async function loadComments(forToken) {
-    const list = byId('comments-list');
     const { answer, error } = await call('list_comments', { websiteId: current.websiteId, articleId: current.id });
     if (forToken !== token) return;
-    if (error !== null) showState(list, 'Could not load comments: ' + error, true);
-    else fillComments(list, readComments(answer), resolve);
+    if (error !== null) return showState(byId('comments-list'), 'Could not load comments: ' + error, true);
+    comments = readComments(answer);
+    showComments();
+  }
+
+  // A click on a marked passage shows its comment in the list.
+  function showMarkedComment(event) {
+    const mark = event.target.closest && event.target.closest('mark.comment-mark');
+    const row = mark && marks.has(mark) ? commentRows.get(marks.get(mark)[0]) : null;
+    if (!row) return;
+    row.scrollIntoView({ block: 'nearest' });
+    row.focus();
+  }
+
+  // The passage selected in the article, and the line below it that says what will be sent.
+  function choose(next) {
+    chosen = next;
+    const note = byId('read-selection');
+    note.classList.toggle('error-text', Boolean(next && next.refused));
+    if (next === null) note.textContent = 'Select a passage of the article, then write your comment.';
+    else if (next.refused) note.textContent = REFUSED_SELECTION;
+    else note.textContent = 'Selected: “' + (current.content ?? '').slice(next.start, next.end) + '”';
+  }
+
+  function onSelectionChange() {
+    const selection = document.getSelection();
+    const root = byId('article-read');
+    if (!current || root.classList.contains('hidden') || !selection || selection.rangeCount === 0) return;
+    const range = selection.getRangeAt(0);
+    const found = selectionOffsets(root, range, current.content ?? '');
+    // A selection elsewhere (the comment field taking the focus) keeps the passage chosen.
+    if (found !== null || root.contains(range.startContainer)) choose(found);
   }
 
   async function load(summary, websiteId) {
@@ -113,6 +197,9 @@ export function createArticleView(deps) {
     nextRendering('article-read');
     byId('article-read').replaceChildren(stateLine('Loading...'));
     setMode('read');
+    comments = [];
+    marks = new Map();
+    choose(null);
     showState(byId('comments-list'), 'Loading...');
     loadComments(forToken);
     const key = draftKey(websiteId, summary.id);
@@ -130,6 +217,7 @@ export function createArticleView(deps) {
     if (article) current = { ...current, ...withoutAbsent(article) };
     renderHeader();
     renderContent();
+    if (comments.length > 0) showComments();
     byId('article-actions').classList.remove('hidden');
     const draft = drafts.get(key);
     if (draft !== undefined) {
@@ -200,11 +288,17 @@ export function createArticleView(deps) {
       });
       if (saving !== current) return;
       if (error !== null) return setStatus('Could not save: ' + error, true);
-      dropDraft(draftKey(saving.websiteId, saving.id));
       const saved = readArticle(answer);
-      current = { ...current, ...(saved ? withoutAbsent(saved) : {}), content: saved && saved.content !== null ? saved.content : text };
+      current = {
+        ...current,
+        ...(saved ? withoutAbsent(saved) : {}),
+        content: saved && saved.content !== null ? saved.content : text,
+        updatedAt: saved && saved.updatedAt !== null ? saved.updatedAt : new Date().toISOString(),
+      };
+      dropDraft(draftKey(saving.websiteId, saving.id));
       renderHeader();
       renderContent();
+      showComments();
       setMode('read');
       setStatus('Saved');
       deps.toast('Article saved');
@@ -231,24 +325,21 @@ export function createArticleView(deps) {
       if (error !== null) return setStatus('Could not publish: ' + error, true);
       const published = readArticle(answer);
       current = { ...current, status: 'published', publishedUrl: url, ...(published ? withoutAbsent(published) : {}) };
+      tellList();
       renderHeader();
       byId('publish-form').classList.add('hidden');
       setStatus('Published');
       deps.toast('Article published');
     },
-    async postComment() {
-      const field = byId('review-comment');
+    // A comment on the passage selected in the source text.
+    postComment() {
       const [start, end] = reviewSelection();
-      const comment = commentFor(current.content ?? '', start, end, field.value.trim());
-      if (!comment) return setStatus('Select a passage of the text first', true);
-      if (comment.comment === '') return setStatus('Write a comment first', true);
-      const posting = current;
-      const { error } = await call('post_comment', { websiteId: posting.websiteId, articleId: posting.id, ...comment });
-      if (posting !== current) return;
-      if (error !== null) return setStatus('Could not post the comment: ' + error, true);
-      field.value = '';
-      setStatus('Comment added');
-      loadComments(token);
+      return sendComment(byId('review-comment'), start, end);
+    },
+    // A comment on the passage selected in the rendered article.
+    commentOnArticle() {
+      if (chosen && chosen.refused) return setStatus(REFUSED_SELECTION, true);
+      return sendComment(byId('read-comment'), chosen ? chosen.start : 0, chosen ? chosen.end : 0);
     },
     openPublished() {
       if (current && current.publishedUrl) deps.openUrl(current.publishedUrl);
@@ -263,6 +354,21 @@ export function createArticleView(deps) {
       byId('article-view').classList.add('hidden');
     },
   };
+
+  // Posts the comment written in `field` on the passage from `start` to `end` of the content.
+  async function sendComment(field, start, end) {
+    const comment = commentFor(current.content ?? '', start, end, field.value.trim());
+    if (!comment) return setStatus('Select a passage of the text first', true);
+    if (comment.comment === '') return setStatus('Write a comment first', true);
+    const posting = current;
+    const { error } = await call('post_comment', { websiteId: posting.websiteId, articleId: posting.id, ...comment });
+    if (posting !== current) return;
+    if (error !== null) return setStatus('Could not post the comment: ' + error, true);
+    field.value = '';
+    choose(null);
+    setStatus('Comment added');
+    loadComments(token);
+  }
 
   // The reason under the address field why it was not sent, tied to the field; '' clears it.
   function refusePublishUrl(text) {
@@ -288,6 +394,8 @@ export function createArticleView(deps) {
     review.addEventListener('input', () => {
       review.value = current ? current.content ?? '' : '';
     });
+    document.addEventListener('selectionchange', onSelectionChange);
+    byId('article-read').addEventListener('click', showMarkedComment);
     const publishForm = byId('publish-form');
     publishForm.addEventListener('submit', (event) => {
       event.preventDefault();
@@ -308,7 +416,7 @@ export function createArticleView(deps) {
     open(summary) {
       byId('article-view').classList.remove('hidden');
       load(summary, deps.websiteId());
-      byId('article-title').focus();
+      byId('article-view').focus();
     },
     reload() {
       if (current) load(current, current.websiteId);

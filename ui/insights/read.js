@@ -121,6 +121,8 @@ export function readComments(answer) {
   return listOf(answer).map((c) => ({
     id: text(c.id),
     selectedText: text(c.selectedText),
+    startOffset: count(c.startOffset),
+    endOffset: count(c.endOffset),
     comment: text(c.comment),
     resolved: c.resolved === true,
   }));
@@ -157,6 +159,19 @@ export function commentFor(content, start, end, comment) {
   const to = Math.max(start, end);
   if (from === to || from < 0 || to > content.length) return null;
   return { selectedText: content.slice(from, to), startOffset: from, endOffset: to, comment };
+}
+
+// Where a comment's passage stands in the content, [start, end], while its positions still hold
+// its selected text; null otherwise.
+export function commentRange(comment, content) {
+  const { startOffset: start, endOffset: end } = comment;
+  if (start === null || end === null || comment.selectedText === null) return null;
+  return content.slice(start, end) === comment.selectedText ? [start, end] : null;
+}
+
+// The article changed under the comment: its positions hold other text than it was made on.
+export function textChanged(comment, content) {
+  return comment.startOffset !== null && comment.endOffset !== null && commentRange(comment, content) === null;
 }
 
 // Competitor addresses typed one a line, without blank lines or surrounding blanks.

@@ -2,7 +2,7 @@
 // one exception, article content, is the host's Markdown renderer's HTML (article_html.js).
 import { element as el } from '../dom.js';
 import { fillList } from './fill_list.js';
-import { shortDate, visibilityBars } from './read.js';
+import { shortDate, textChanged, visibilityBars } from './read.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 
@@ -158,21 +158,50 @@ function articleItem(article, onOpen, hasDraft) {
   return item;
 }
 
-export function fillArticles(list, articles, onOpen, hasDraft) {
-  fillRows(list, articles, (a) => articleItem(a, onOpen, hasDraft(a.id)), 'No articles yet');
+export function fillArticles(list, articles, onOpen, hasDraft, emptyText = 'No articles yet') {
+  fillRows(list, articles, (a) => articleItem(a, onOpen, hasDraft(a.id)), emptyText);
 }
 
-function commentItem(comment, onResolve) {
+// A comment of the open article, whose content is `content`; `rows` learns its row, which a
+// click on its highlight in the article shows.
+function commentItem(comment, content, onResolve, rows) {
   const item = row('skill-item comment-item' + (comment.resolved ? ' resolved' : ''));
+  item.tabIndex = -1;
+  rows.set(comment, item);
   const body = el('div', 'skill-item-body');
   if (comment.selectedText) body.append(el('blockquote', 'comment-quote', comment.selectedText));
   body.append(el('div', 'skill-item-name', comment.comment ?? ''));
-  body.append(el('div', 'skill-item-path', comment.resolved ? 'Resolved' : 'Open'));
+  const facts = [comment.resolved ? 'Resolved' : 'Open'];
+  if (textChanged(comment, content)) facts.push('Text changed since this comment');
+  body.append(el('div', 'skill-item-path', facts.join(' · ')));
   item.append(body);
   if (!comment.resolved && comment.id) item.append(button('Resolve', () => onResolve(comment)));
   return item;
 }
 
-export function fillComments(list, comments, onResolve) {
-  fillRows(list, comments, (c) => commentItem(c, onResolve), 'No comments yet');
+// Fills the comments list; returns a map of each comment to its row.
+export function fillComments(list, comments, content, onResolve) {
+  const rows = new Map();
+  fillRows(list, comments, (c) => commentItem(c, content, onResolve, rows), 'No comments yet');
+  return rows;
+}
+
+// Why a section's last load failed, beside what it still shows: the message (when the body does
+// not already say it), the host's own text under Details, and Retry.
+export function showSectionError(note, { message, details, retry }) {
+  const parts = [];
+  if (message) parts.push(el('p', 'section-error-text', message));
+  if (details) {
+    const more = el('details', 'section-error-details');
+    more.append(el('summary', null, 'Details'), el('code', null, details));
+    parts.push(more);
+  }
+  parts.push(button('Retry', retry));
+  note.replaceChildren(...parts);
+  note.classList.remove('hidden');
+}
+
+export function clearSectionError(note) {
+  note.replaceChildren();
+  note.classList.add('hidden');
 }

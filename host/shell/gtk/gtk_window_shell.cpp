@@ -9,6 +9,7 @@
 #include "host/shell/gtk/main_thread.hpp"
 #include "host/shell/gtk/native_dialogs.hpp"
 #include "host/shell/gtk/page_scheme.hpp"
+#include "host/shell/gtk/presentation.hpp"
 #include "host/shell/gtk/window_flags.hpp"
 
 namespace varno::gtk {
@@ -41,6 +42,12 @@ GtkWindowShell::GtkWindowShell(const AppConfig& config)
   bridge_.lease = main_;
   command_line_ =
       std::make_unique<SignalConnection>(app_, "command-line", G_CALLBACK(on_command_line), this);
+  activate_ = std::make_unique<SignalConnection>(app_, "activate", G_CALLBACK(on_activate), this);
+  show_screen_ = [this](const std::string& screen) {
+    raise_main_window();
+    emit("show-screen", screen);
+  };
+  add_screen_actions(G_APPLICATION(app_), &show_screen_);
 }
 
 GtkWindowShell::~GtkWindowShell() {
@@ -48,6 +55,8 @@ GtkWindowShell::~GtkWindowShell() {
   navigation_policy_.reset();
   bridge_messages_.reset();
   window_destroyed_.reset();
+  user_time_tracker_.reset();
+  activate_.reset();
   command_line_.reset();
   if (context_) g_object_unref(context_);
   g_object_unref(app_);
@@ -104,6 +113,11 @@ int GtkWindowShell::on_command_line(GApplication*, GApplicationCommandLine* comm
   return 0;
 }
 
+// Asked for through D-Bus (org.freedesktop.Application.Activate): the window comes forward.
+void GtkWindowShell::on_activate(GApplication*, gpointer self) {
+  static_cast<GtkWindowShell*>(self)->raise_main_window();
+}
+
 WebKitWebContext* GtkWindowShell::make_web_context() const {
   std::string data_dir = app_folder(g_get_user_data_dir(), config_.bundle_id);
   std::string cache_dir = app_folder(g_get_user_cache_dir(), config_.bundle_id);
@@ -132,7 +146,9 @@ void GtkWindowShell::create_main_window() {
   navigation_policy_ = install_navigation_policy(view, &open_outside_);
   renderer_recovery_ = install_renderer_recovery(view, &recovery_);
   install_context_menu_filter(view);
+  user_time_tracker_ = track_user_time(view, &user_time_);
   follow_color_scheme(view);
+  network_changes_ = watch_network(*this);
 
   auto* window = GTK_WINDOW(gtk_application_window_new(app_));
   apply_window_flags(window, view, cfg);
@@ -174,6 +190,19 @@ void GtkWindowShell::raise_main_window() {
 void GtkWindowShell::quit_app() {
   // Queued behind the answer to the page's call, which is already on its way.
   run_on_main_thread([app = app_] { g_application_quit(G_APPLICATION(app)); });
+}
+
+void GtkWindowShell::notify(const Notification& notification) {
+  run_on_main_thread(
+      [app = app_, notification] { send_notification(G_APPLICATION(app), notification); });
+}
+
+void GtkWindowShell::present_main_window() {
+  run_on_main_thread([this] {
+    present_or_else(main_, user_time_, [this] {
+      notify({std::string(config_.product_name), "Varno is ready. The chat is open.", "show-chat"});
+    });
+  });
 }
 
 void GtkWindowShell::open(const Json& options, Reply reply) {

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "host/shell/gtk/navigation_policy.hpp"
+#include "host/shell/gtk/notifications.hpp"
+#include "host/shell/gtk/network_watch.hpp"
 #include "host/shell/gtk/renderer_recovery.hpp"
 #include "host/shell/gtk/rendering.hpp"
 #include "host/shell/gtk/script_bridge.hpp"
@@ -29,6 +31,8 @@ class GtkWindowShell final : public WindowShell {
   void emit(const std::string& event, const Json& payload) override;
   void raise_main_window() override;
   void quit_app() override;
+  void notify(const Notification& notification) override;
+  void present_main_window() override;
   void open(const Json& options, Reply reply) override;
   void save(const Json& options, Reply reply) override;
   void message(const std::string& text, const Json& options, Reply reply) override;
@@ -36,6 +40,7 @@ class GtkWindowShell final : public WindowShell {
  private:
   static int on_command_line(GApplication* app, GApplicationCommandLine* command_line,
                              gpointer self);
+  static void on_activate(GApplication* app, gpointer self);
   WebKitWebContext* make_web_context() const;
   void create_main_window();
 
@@ -48,15 +53,22 @@ class GtkWindowShell final : public WindowShell {
   RendererRecovery recovery_{main_, {}};
   ScriptBridge bridge_;
   OpenOutside open_outside_;
+  // What the notifications' actions run: the window forward on their screen.
+  ShowScreen show_screen_;
+  // The time of the last user input the view received (GDK_CURRENT_TIME before any).
+  guint32 user_time_ = GDK_CURRENT_TIME;
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
-  // After what their handlers point to (this shell, bridge_, open_outside_), so they are
-  // disconnected first.
+  // After what their handlers point to (this shell, bridge_, open_outside_, user_time_), so
+  // they are disconnected first.
   std::unique_ptr<SignalConnection> command_line_;
+  std::unique_ptr<SignalConnection> activate_;
+  std::unique_ptr<SignalConnection> user_time_tracker_;
   std::unique_ptr<SignalConnection> window_destroyed_;
   std::unique_ptr<SignalConnection> bridge_messages_;
   std::unique_ptr<SignalConnection> navigation_policy_;
   std::unique_ptr<SignalConnection> renderer_recovery_;
+  std::unique_ptr<SignalConnection> network_changes_;
 };
 
 }  // namespace varno::gtk

@@ -85,6 +85,9 @@ const std::vector<Declared> kAdded = {
     {"probe_chat_port", Async, {{"port", Port}}},
     {"list_drafts", Async, {{"prefix", S}}},
     {"render_markdown", Async, {{"text", S}}},
+    {"notify", Sync, {{"title", S}, {"body", S}, {"action", S}}},
+    {"present_window", Sync, {}},
+    {"get_last_seen", Async, {{"command", S}, {"websiteId", S, true}}},
 };
 
 std::string describe(const std::vector<ArgSpec>& args) {
@@ -105,7 +108,8 @@ TEST(CommandTable, HasTheThirtyOneCommandsAndTheAddedOnesOnceEach) {
   for (const auto& c : command_table())
     if (c.runs == Runs::Sync) sync.insert(c.name);
   EXPECT_EQ(sync, (std::set<std::string_view>{"open_url", "get_home_dir", "get_app_version",
-                                              "take_pending_deep_links", "quit_app"}));
+                                              "take_pending_deep_links", "quit_app", "notify",
+                                              "present_window"}));
 }
 
 TEST(CommandTable, EachCommandDeclaresTheReferenceKeys) {

@@ -16,14 +16,19 @@
 namespace varno {
 namespace {
 
-// Ignores events and raising; counts the requests to quit.
+// Ignores events and raising; counts the requests to quit and to present the window, and
+// keeps the notifications.
 class NullShell : public Shell {
  public:
   void emit(const std::string&, const Json&) override {}
   void raise_main_window() override {}
   void quit_app() override { ++quits; }
+  void notify(const Notification& n) override { notifications.push_back(n); }
+  void present_main_window() override { ++presents; }
 
   int quits = 0;
+  int presents = 0;
+  std::vector<Notification> notifications;
 };
 
 struct Fixture {
@@ -70,6 +75,33 @@ TEST(Dispatch, QuitAppAnswersNullAndAsksTheShellToQuitOnce) {
   ASSERT_TRUE(o.ok());
   EXPECT_TRUE(o.value().is_null());
   EXPECT_EQ(f.shell.quits, 1);
+}
+
+TEST(Dispatch, NotifyHandsTheShellTheTextsOfAKnownActionOnly) {
+  Fixture f;
+  for (const char* action : {"show-chat", "show-setup"}) {
+    Outcome o = f.call("notify", Json{{"title", "Varno"}, {"body", "Done…"}, {"action", action}});
+    ASSERT_TRUE(o.ok()) << action;
+    EXPECT_TRUE(o.value().is_null());
+  }
+  for (const char* action : {"app.show-chat", "show-settings", "", "quit"}) {
+    Outcome o = f.call("notify", Json{{"title", "Varno"}, {"body", "x"}, {"action", action}});
+    ASSERT_FALSE(o.ok()) << action;
+    EXPECT_EQ(o.error(), std::string("Unknown notification action: ") + action);
+  }
+  ASSERT_EQ(f.shell.notifications.size(), 2u);
+  EXPECT_EQ(f.shell.notifications[0].title, "Varno");
+  EXPECT_EQ(f.shell.notifications[0].body, "Done…");
+  EXPECT_EQ(f.shell.notifications[0].action, "show-chat");
+  EXPECT_EQ(f.shell.notifications[1].action, "show-setup");
+}
+
+TEST(Dispatch, PresentWindowAnswersNullAndAsksTheShellOnce) {
+  Fixture f;
+  Outcome o = f.call("present_window", Json::object());
+  ASSERT_TRUE(o.ok());
+  EXPECT_TRUE(o.value().is_null());
+  EXPECT_EQ(f.shell.presents, 1);
 }
 
 TEST(Dispatch, ExtraKeysAndMissingArgumentObjectAreTolerated) {
