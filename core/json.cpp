@@ -46,12 +46,15 @@ class BoundedTreeBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
   std::size_t depth_ = 0;
 };
 
-using Serializer = nlohmann::detail::serializer<Json>;
+// A scalar (or a key) as the library writes it, invalid UTF-8 replaced rather than thrown at.
+void append_scalar(const Json& value, std::string& out) {
+  out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
-void open_container(const Json& value, std::string& out, Serializer& scalars,
+void open_container(const Json& value, std::string& out,
                     std::vector<std::pair<const Json*, Json::const_iterator>>& open) {
   if (!value.is_structured()) {
-    scalars.dump(value, false, false, 0);
+    append_scalar(value, out);
   } else if (value.empty()) {
     out += value.is_object() ? "{}" : "[]";
   } else {
@@ -76,11 +79,8 @@ std::string json_text(const Json& value) {
   std::string out;
   // Scalars and keys go through the library's own writer, containers through an explicit
   // stack of open ones: the same text as Json::dump without its recursion.
-  Serializer scalars(nlohmann::detail::output_adapter<char>(out), ' ',
-                     Json::error_handler_t::replace);
-  Json key = std::string();
   std::vector<std::pair<const Json*, Json::const_iterator>> open;
-  open_container(value, out, scalars, open);
+  open_container(value, out, open);
   while (!open.empty()) {
     auto& [container, at] = open.back();
     if (at == container->cend()) {
@@ -90,13 +90,12 @@ std::string json_text(const Json& value) {
     }
     if (at != container->cbegin()) out += ',';
     if (container->is_object()) {
-      key.get_ref<std::string&>() = at.key();
-      scalars.dump(key, false, false, 0);
+      append_scalar(Json(at.key()), out);
       out += ':';
     }
     const Json& item = *at;
     ++at;  // before the push below, which may move the stack
-    open_container(item, out, scalars, open);
+    open_container(item, out, open);
   }
   return out;
 }

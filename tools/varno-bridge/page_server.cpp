@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "core/embedded_files.hpp"
+#include "host/shell/page_bundle.hpp"
 #include "core/json.hpp"
 #include "tools/common/accept_loop.hpp"
 #include "tools/varno-bridge/served_page.hpp"

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "core/embedded_files.hpp"
+#include "host/shell/page_bundle.hpp"
 #include "core/outcome.hpp"
 
 namespace varno {

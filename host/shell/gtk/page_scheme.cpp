@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/embedded_files.hpp"
+#include "host/shell/page_bundle.hpp"
 
 namespace varno::gtk {
 

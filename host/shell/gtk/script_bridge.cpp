@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "core/json.hpp"
-#include "core/embedded_files.hpp"
+#include "host/shell/page_bundle.hpp"
 #include "host/shell/gtk/main_thread.hpp"
 #include "host/shell/gtk/page_scheme.hpp"
 #include "host/shell/gtk/pending_reply.hpp"

@@ -1,4 +1,4 @@
-#include "core/embedded_files.hpp"
+#include "host/shell/page_bundle.hpp"
 
 #include <brotli/decode.h>
 
