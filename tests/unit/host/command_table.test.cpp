@@ -85,6 +85,7 @@ const std::vector<Declared> kAdded = {
     {"probe_chat_port", Async, {{"port", Port}}},
     {"list_drafts", Async, {{"prefix", S}}},
     {"render_markdown", Async, {{"text", S}}},
+    {"check_companion", Async, {}},
 };
 
 std::string describe(const std::vector<ArgSpec>& args) {
