@@ -1,7 +1,7 @@
 // Starts the real application with a page script of the test's own and collects what
 // that script reports over loopback HTTP.
 import { execFile, spawn } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -49,6 +49,51 @@ export async function startMockService(t) {
 // A home of its own per test run: local storage and caches land there.
 export function makeHome() {
   return mkdtempSync(path.join(tmpdir(), 'varno-window-'));
+}
+
+function writeProgram(file, text) {
+  mkdirSync(path.dirname(file), { recursive: true });
+  writeFileSync(file, text);
+  chmodSync(file, 0o755);
+}
+
+// A signed-in home with the companion stand-in as ~/.varno/bin/varno (answering in its demo mode:
+// no `claude` on PATH) and a terminal stand-in that marks each window it is asked for and runs
+// the session line in a process group of its own, which outlives the application. Launch with
+// `home/stub-bin` first on PATH.
+export function chatHome() {
+  const home = makeHome();
+  const build = path.resolve(path.dirname(bin), '..');
+  mkdirSync(path.join(home, '.varno/bin'), { recursive: true });
+  writeFileSync(path.join(home, '.varno/config'), 'api_key = "window-test-key"\n');
+  symlinkSync(path.join(build, 'tools/companion/varno-companion'), path.join(home, '.varno/bin/varno'));
+  // The setup check finds Claude Code here; the companion looks on PATH only.
+  writeProgram(path.join(home, '.local/bin/claude'), '#!/bin/sh\nexit 1\n');
+  writeProgram(path.join(home, 'stub-bin/x-terminal-emulator'), [
+    '#!/bin/sh',
+    'echo opened >> "$HOME/terminals"',
+    'shift',
+    'setsid "$@" </dev/null >>"$HOME/session.log" 2>&1 &',
+    'echo $! >> "$HOME/session-groups"',
+  ].join('\n'));
+  return home;
+}
+
+// Ends the sessions the terminal stand-in of chatHome(home) started.
+export function endChatSessions(home) {
+  let groups = [];
+  try {
+    groups = readFileSync(path.join(home, 'session-groups'), 'utf8').split('\n').filter(Boolean);
+  } catch {
+    // No session was started.
+  }
+  for (const group of groups) {
+    try {
+      process.kill(-Number(group), 'SIGKILL');
+    } catch {
+      // Already gone.
+    }
+  }
 }
 
 // Collects the page's reports: POST /report with a JSON body.

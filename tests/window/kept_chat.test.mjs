@@ -3,40 +3,14 @@
 // (no second terminal) and shows the messages.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { chmodSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { bin, launch, makeHome, startMockService, startReporter, stop, waitFor } from './app.mjs';
+import { bin, chatHome, endChatSessions, launch, startMockService, startReporter, stop, waitFor } from './app.mjs';
 
 const build = path.resolve(path.dirname(bin), '..');
-
-function writeProgram(file, text) {
-  mkdirSync(path.dirname(file), { recursive: true });
-  writeFileSync(file, text);
-  chmodSync(file, 0o755);
-}
-
-// A signed-in home with the companion stand-in as ~/.varno/bin/varno (answering in its demo mode:
-// no `claude` on PATH) and a terminal stand-in that marks each window it is asked for and runs
-// the session line in a process group of its own, which outlives the application.
-function chatHome() {
-  const home = makeHome();
-  mkdirSync(path.join(home, '.varno/bin'), { recursive: true });
-  writeFileSync(path.join(home, '.varno/config'), 'api_key = "window-test-key"\n');
-  symlinkSync(path.join(build, 'tools/companion/varno-companion'), path.join(home, '.varno/bin/varno'));
-  // The setup check finds Claude Code here; the companion looks on PATH only.
-  writeProgram(path.join(home, '.local/bin/claude'), '#!/bin/sh\nexit 1\n');
-  writeProgram(path.join(home, 'stub-bin/x-terminal-emulator'), [
-    '#!/bin/sh',
-    'echo opened >> "$HOME/terminals"',
-    'shift',
-    'setsid "$@" </dev/null >>"$HOME/session.log" 2>&1 &',
-    'echo $! >> "$HOME/session-groups"',
-  ].join('\n'));
-  return home;
-}
 
 const lines = (file) => readFileSync(file, 'utf8').split('\n').filter(Boolean);
 const readLines = (file) => {
@@ -99,15 +73,7 @@ async function bridgeCall(env, cmd, args) {
 test('a chat killed with SIGKILL is stored, and a second start rejoins its session', { timeout: 180000 }, async (t) => {
   const service = await startMockService(t);
   const home = chatHome();
-  t.after(() => {
-    for (const group of readLines(path.join(home, 'session-groups'))) {
-      try {
-        process.kill(-Number(group), 'SIGKILL');
-      } catch {
-        // Already gone.
-      }
-    }
-  });
+  t.after(() => endChatSessions(home));
   const env = {
     VARNO_SERVICE_ORIGIN: service.url,
     PATH: `${path.join(home, 'stub-bin')}:${process.env.PATH}`,
