@@ -60,4 +60,8 @@ Outcome check_setup() {
                                {"ready", claude_installed && api_key_configured}});
 }
 
+Outcome check_companion() {
+  return Outcome::success(Json{{"installed", find_varno_binary().has_value()}});
+}
+
 }  // namespace varno

@@ -21,4 +21,8 @@ std::optional<std::filesystem::path> find_varno_binary();
 // Never fails.
 Outcome check_setup();
 
+// {"installed": bool}: whether find_varno_binary finds the companion tool, the lookup a chat
+// start makes. Never fails.
+Outcome check_companion();
+
 }  // namespace varno

@@ -91,6 +91,9 @@ const std::vector<Command> kTable = {
     // Added: answers null, then the application ends (the page's Ctrl+Q and Ctrl+W).
     bind<&quit_app>("quit_app", Runs::Sync),
     bind<&probe_chat_port>("probe_chat_port", Runs::Async, "port"),
+    // check_companion -> {"installed": bool}: the companion tool found where a chat start
+    // looks for it (account/setup_status.hpp); check_setup leaves it out.
+    bind<&check_companion>("check_companion", Runs::Async),
 
     // Answers the HTML text (text/markdown_html.hpp); a megabyte takes long enough to keep it
     // off the UI thread.

@@ -1,5 +1,6 @@
 // What markup may call: the table of data-action names, and the one click listener that looks
 // them up. A name the table does not list does nothing.
+import { openCompanionHelp, recheckCompanionForChat, recheckCompanionStep } from './companion.js';
 import { prefillChat, sendFromInput } from './composer.js';
 import { openServicePath } from './host.js';
 import { addCustomSkill, saveClaudeMd, updateApiKey } from './settings.js';
@@ -27,6 +28,8 @@ export function pageActions(app) {
     // setup and onboarding
     openClaudeDownload,
     recheckSetup,
+    recheckCompanionStep,
+    openCompanionHelp,
     startDeviceAuth,
     cancelDeviceAuth,
     copyDeviceCode,
@@ -44,6 +47,7 @@ export function pageActions(app) {
     // chat
     pickDirectory: () => session.pickDirectory(),
     refreshChat: () => session.refresh(),
+    recheckCompanionForChat: () => recheckCompanionForChat(session),
     prefillChat: (text) => prefillChat(text, session.draft),
     sendChatFromInput: () => sendFromInput(session),
     // chat history

@@ -190,15 +190,16 @@ export function prefillChat(text, draft) {
   input.focus();
 }
 
-// Prefills once the chat is open; gives up after 30 s.
+// Prefills once the chat is open, or, unsent, once its start has failed: the text then waits in
+// the input for the chat a retry opens. After 30 s it gives up once no start is running.
 export function prefillWhenReady(session, text) {
   let checks = 0;
   const timer = setInterval(() => {
     checks++;
-    if (byId('chat-input') && session.isOpen()) {
+    if (session.isOpen() || session.failed) {
       clearInterval(timer);
       prefillChat(text, session.draft);
-    } else if (checks >= PREFILL_CHECK_LIMIT) {
+    } else if (checks >= PREFILL_CHECK_LIMIT && !session.runningStart) {
       clearInterval(timer);
     }
   }, PREFILL_CHECK_MS);

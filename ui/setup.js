@@ -2,6 +2,7 @@
 // key), the onboarding screen for an account without a website, entering the app and signing out
 // (asked first).
 // `app` is what main.js made: the chat session, the deep-link queue, and the screen to restore.
+import { checkCompanionStep } from './companion.js';
 import { byId, errorText, sleep, textOf } from './dom.js';
 import { invoke, openServicePath, openUrl, serviceHost, serviceOrigin } from './host.js';
 import { mailLinkAttachesFiles, mailLinkRefusal } from './mail_links.js';
@@ -19,6 +20,8 @@ let signIns = 0;
 
 export async function init(app) {
   fillServiceHost();
+  // Beside the setup check, never holding it up: the tool is no condition of entering.
+  checkCompanionStep();
   let entered = false;
   try {
     const status = await invoke('check_setup');
@@ -311,6 +314,7 @@ export async function logout(app) {
   setStatus(byId('auth-status-text'), 'Connect to your account');
   byId('device-code-display').classList.add('hidden');
   byId('btn-continue').disabled = true;
+  checkCompanionStep();
 
   showScreen('setup-screen');
   toast('Signed out');

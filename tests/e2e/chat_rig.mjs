@@ -49,10 +49,17 @@ async function freePort() {
   return port;
 }
 
+// The companion stand-in as ~/.varno/bin/varno in `home`.
+export async function installCompanion(home) {
+  await mkdir(path.join(home, '.varno/bin'), { recursive: true });
+  await symlink(toolPath('companion'), path.join(home, '.varno/bin/varno'));
+}
+
 // `options` go to startRig; its `stubs` are added to (or replace) the two above. The page is
 // served on a port known beforehand, so that the companion, which serves the application's
-// own page only, can be told to serve this page's origin too.
-export async function startChatRig({ stubs = {}, env = {}, port, ...options } = {}) {
+// own page only, can be told to serve this page's origin too. `companion: false` leaves the
+// companion stand-in out (installCompanion puts it in later).
+export async function startChatRig({ stubs = {}, env = {}, port, companion = true, ...options } = {}) {
   const mock = await startMockService();
   const pagePort = port ?? (await freePort());
   const rig = await startRig({
@@ -68,9 +75,9 @@ export async function startChatRig({ stubs = {}, env = {}, port, ...options } = 
     },
     ...options,
   });
-  await mkdir(path.join(rig.home, '.varno/bin'), { recursive: true });
+  await mkdir(path.join(rig.home, '.varno'), { recursive: true });
   await writeFile(path.join(rig.home, '.varno/config'), 'api_key = "vrn_test_key"\n');
-  await symlink(toolPath('companion'), path.join(rig.home, '.varno/bin/varno'));
+  if (companion) await installCompanion(rig.home);
 
   const groups = async () => {
     const text = await readFile(path.join(rig.home, 'terminal-groups'), 'utf8').catch(() => '');

@@ -163,7 +163,8 @@ describe('settings and help', { timeout: 300000 }, () => {
     assert.equal(await page.isVisible('#screen-settings'), false);
     assert.deepEqual(await page.$$eval('.nav-item.active', (items) => items.map((i) => i.dataset.screen)), ['help']);
     assert.deepEqual(await page.$$eval('#screen-help h2', (hs) => hs.map((h) => h.textContent)), [
-      'The Varno workflow, in 30 seconds', 'Slash commands', 'Tips for marketing leads', 'Need more help']);
+      'The Varno workflow, in 30 seconds', 'Slash commands', 'Tips for marketing leads', 'Install the Varno CLI',
+      'Need more help']);
     assert.deepEqual(await page.$$eval('#screen-help dt', (ds) => ds.map((d) => d.textContent)), [
       '/find-opportunities', '/track-visibility', '/aeo-audit', '/weekly-report', '/generate-article', '/rewrite-page',
       '/add-keywords', '/optimize-page', '/fact-check', '/publish-articles', '/apply-comments']);

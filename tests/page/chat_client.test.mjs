@@ -452,6 +452,44 @@ test('deep links', async (t) => {
     assert.equal(page.sockets.length, 0, 'unknown actions do not open the chat');
   });
 
+  // Each way a start fails; the line waits in the input for the chat a retry opens.
+  const FAILED_STARTS = [
+    {
+      name: 'no companion tool',
+      answers: { start_channel_session: () => Promise.reject('Varno CLI not found. Install it first.') },
+      companionMissing: true,
+    },
+    {
+      name: 'another failure of the host',
+      answers: { start_channel_session: () => Promise.reject('Varno CLI not found') },
+      companionMissing: false,
+    },
+    // Two minutes of readiness checks: far past the 30 s a prefill once waited.
+    { name: 'never ready', answers: { check_channel_ready: () => false }, companionMissing: false },
+    {
+      name: 'every socket attempt fails',
+      answers: {},
+      failSockets: true,
+      companionMissing: false,
+    },
+  ];
+  for (const c of FAILED_STARTS) {
+    await t.test(`a prefill waiting for a failed start goes into the input unsent: ${c.name}`, async () => {
+      const page = fakePage(hostAnswers(c.answers));
+      page.session.startWithDir('/a');
+      prefillWhenReady(page.session, '/generate-article query="crm"');
+      for (let step = 0; step < 130 && !failed(page); step++) {
+        await page.clock.advance(1000);
+        if (c.failSockets && page.sockets.at(-1)?.readyState === 0) page.sockets.at(-1).serverFail();
+      }
+      assert.ok(failed(page), 'the start failed');
+      await page.clock.advance(500);
+      assert.equal(page.byId('chat-input').value, '/generate-article query="crm"');
+      assert.deepEqual(page.sockets.flatMap((socket) => socket.sent), []);
+      assert.equal(page.byId('chat-loading').classList.contains('companion-missing'), c.companionMissing);
+    });
+  }
+
   await t.test('a prefill for a chat that never opens is dropped after 30 s', async () => {
     const page = fakePage(hostAnswers({ check_channel_ready: () => false }));
     prefillWhenReady(page.session, '/x');

@@ -14,6 +14,7 @@
 // `error` frame) or does not answer within 3 s, it asks for a new chat and shows the folder's
 // last stored chat above it. A companion that has not even taken the connection by then is
 // treated as gone: the session is started anew, which ends it.
+import { COMPANION_MISSING } from '../companion.js';
 import { errorText, sleep, textOf } from '../dom.js';
 import { bridge, invoke } from '../host.js';
 import { announce, toast } from '../shell.js';
@@ -30,6 +31,7 @@ import {
   setSendDisabled,
   showChatEnded,
   showChatPanel,
+  showCompanionMissing,
   showCreatedChat,
   showEarlierChat,
   showFolderChoice,
@@ -78,6 +80,7 @@ export class ChatSession {
   historyWrites = Promise.resolve(); // the last message handed to the store
   joining = null; // { chatId, timer } from asking to rejoin a chat until it is answered
   showEarlier = false; // the next created chat shows the folder's last stored chat above it
+  failed = false; // the last start ended in an error, and nothing has been started or chosen since
 
   /**
    * draft: the composer's text per folder (composer_draft.js), when the page keeps it.
@@ -213,6 +216,7 @@ export class ChatSession {
   // Makes every running start, pending socket retry and chat timer stale, and closes the socket.
   forgetSocket() {
     this.generation++;
+    this.failed = false;
     this.runningStart = null;
     this.stopJoining();
     this.showEarlier = false;
@@ -236,7 +240,8 @@ export class ChatSession {
       } catch (err) {
         if (stale()) return;
         if (!isPortTaken(err, requested) || tried.length > OTHER_PORT_LIMIT) {
-          setChatStatus('Failed: ' + errorText(err), true);
+          this.failStart('Failed: ' + errorText(err));
+          if (errorText(err) === COMPANION_MISSING) showCompanionMissing();
           return;
         }
         tried.push(pickOtherChannelPort(tried, Math.random()));
@@ -260,7 +265,7 @@ export class ChatSession {
       if (!ready) setChatStatus('Almost ready...');
     }
     if (!ready) {
-      setChatStatus('Could not connect. Try clicking "New chat" to retry.', true);
+      this.failStart('Could not connect. Try clicking "New chat" to retry.');
       return;
     }
     // The session's terminal took the keyboard; the message input gets it back once the chat opens.
@@ -269,6 +274,12 @@ export class ChatSession {
     await sleep(SOCKET_OPEN_DELAY_MS);
     if (stale()) return;
     await this.connect(this.port);
+  }
+
+  // The start ends in `text`; a prefill waiting for it goes into the composer (composer.js).
+  failStart(text) {
+    setChatStatus(text, true);
+    this.failed = true;
   }
 
   // Connects to the session this page started in `dir` when its companion still listens on its
@@ -351,7 +362,7 @@ export class ChatSession {
       if (ws !== this.ws) return;
       console.info('[ws] error, attempt', attempt);
       if (attempt >= SOCKET_ATTEMPT_LIMIT) {
-        setChatStatus('Connection failed. Click "New chat" to retry.', true);
+        this.failStart('Connection failed. Click "New chat" to retry.');
         settle();
         return;
       }

@@ -57,7 +57,14 @@ export function showChatPanel(id) {
 // An error ends the start: the panel then keeps the text and offers "New chat" instead of a spinner.
 export function setChatStatus(text, isError) {
   setStatus(byId('chat-loading-status'), text, isError);
-  byId('chat-loading').classList.toggle('failed', Boolean(isError));
+  const panel = byId('chat-loading');
+  panel.classList.toggle('failed', Boolean(isError));
+  panel.classList.remove('companion-missing');
+}
+
+// The failed start lacked the Varno CLI: the panel offers its install help and a re-check.
+export function showCompanionMissing() {
+  byId('chat-loading').classList.add('companion-missing');
 }
 
 // The conversation's socket closed after it had opened.

@@ -130,6 +130,52 @@ TEST(VarnoBinary, IsTheCompanionToolInTheSettingsFolderWhenItExists) {
   EXPECT_EQ(find_varno_binary(), tool);
 }
 
+enum class Tool { None, File, Folder, DanglingLink, LinkToFile };
+
+struct CompanionCase {
+  const char* label;
+  Tool tool;
+  bool installed;
+};
+
+class CompanionCheck : public ::testing::TestWithParam<CompanionCase> {};
+
+// The answer follows the lookup a chat start makes: whatever exists at ~/.varno/bin/varno once
+// links are followed, and nothing else.
+TEST_P(CompanionCheck, AnswersWhetherTheChatStartWouldFindTheTool) {
+  const auto& c = GetParam();
+  TempHome home;
+  fs::path tool = home.path() / ".varno/bin/varno";
+  if (c.tool == Tool::File) make(tool, Kind::File);
+  if (c.tool == Tool::Folder) make(tool, Kind::Folder);
+  if (c.tool == Tool::DanglingLink) make(tool, Kind::DanglingLink);
+  if (c.tool == Tool::LinkToFile) {
+    make(home.path() / "elsewhere/varno", Kind::File);
+    fs::create_directories(tool.parent_path());
+    fs::create_symlink(home.path() / "elsewhere/varno", tool);
+  }
+  Outcome o = check_companion();
+  ASSERT_TRUE(o.ok());
+  EXPECT_EQ(o.value(), (Json{{"installed", c.installed}}));
+  EXPECT_EQ(find_varno_binary().has_value(), c.installed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, CompanionCheck,
+                         ::testing::Values(CompanionCase{"none", Tool::None, false},
+                                           CompanionCase{"file", Tool::File, true},
+                                           CompanionCase{"folder", Tool::Folder, true},
+                                           CompanionCase{"dangling_link", Tool::DanglingLink, false},
+                                           CompanionCase{"link_to_file", Tool::LinkToFile, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(CompanionCheckHome, AToolOnlyOnThePathDoesNotCount) {
+  TempHome home;
+  TempDir bin;
+  make(bin.path() / "varno", Kind::File);
+  testing::PathPrepend path(bin.path());
+  EXPECT_EQ(check_companion().value(), (Json{{"installed", false}}));
+}
+
 struct SetupCase {
   const char* label;
   bool claude;
@@ -173,6 +219,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 R"({"api_key_configured":true,"brand_configured":false,)"
                                 R"("claude_installed":true,"ready":true})"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The companion tool has no place in the setup answer: installing it changes nothing there.
+TEST(SetupStatusCompanion, TheAnswerIsTheSameWithTheCompanionInstalled) {
+  if (system_claude_present()) GTEST_SKIP() << "a system-wide claude exists on this machine";
+  TempHome home;
+  WhichStub which("", 1);
+  make(home.path() / ".varno/bin/varno", Kind::File);
+  EXPECT_EQ(check_setup().value().dump(),
+            R"({"api_key_configured":false,"brand_configured":false,)"
+            R"("claude_installed":false,"ready":false})");
+}
 
 }  // namespace
 }  // namespace varno

@@ -88,6 +88,7 @@ const std::vector<Declared> kAdded = {
     {"notify", Sync, {{"title", S}, {"body", S}, {"action", S}}},
     {"present_window", Sync, {}},
     {"get_last_seen", Async, {{"command", S}, {"websiteId", S, true}}},
+    {"check_companion", Async, {}},
 };
 
 std::string describe(const std::vector<ArgSpec>& args) {
