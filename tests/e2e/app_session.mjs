@@ -49,6 +49,15 @@ export async function startSession(options = {}) {
   };
 }
 
+// A signed-in session on the Insights screen, once the demo website's articles are listed.
+export async function startInsightsSession() {
+  const session = await startSession({ claude: true, apiKey: 'vrn_k' });
+  await waitForScreen(session.page, 'app');
+  await session.page.locator('.nav-item[data-screen="insights"]').click();
+  await session.page.locator('#articles-list .article-open').first().waitFor();
+  return session;
+}
+
 // Polls `read` in real time until `accept(value)` holds; fails with the last value seen.
 export async function eventually(read, accept, { timeout = 5000, what = 'a condition' } = {}) {
   const end = Date.now() + timeout;

@@ -4,7 +4,7 @@
 // whose text has changed since is told so.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { startSession, waitForScreen } from './app_session.mjs';
+import { startInsightsSession } from './app_session.mjs';
 import { shoot } from './screens.mjs';
 
 const A1 = '# How to choose a warehouse robot\n\nStart with the aisle width.\n\n## What to measure\n\n'
@@ -59,11 +59,8 @@ describe('review on the rendered article', { timeout: 300000 }, () => {
   let mock;
   let A4;
   before(async () => {
-    session = await startSession({ claude: true, apiKey: 'vrn_k' });
+    session = await startInsightsSession();
     ({ page, mock } = session);
-    await waitForScreen(page, 'app');
-    await page.locator('.nav-item[data-screen="insights"]').click();
-    await page.locator('#articles-list .article-open').first().waitFor();
     A4 = (await session.rig.bridgeCall('get_article', { websiteId: 'w1', articleId: 'a4' })).data.content;
   });
   after(async () => {

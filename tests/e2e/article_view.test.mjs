@@ -3,7 +3,7 @@
 // where it was scrolled, the list is sorted and searched, and a save shows the service's date.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { eventually, startSession, waitForScreen } from './app_session.mjs';
+import { eventually, startInsightsSession } from './app_session.mjs';
 import { assertFits } from './layout_checks.mjs';
 import { shoot } from './screens.mjs';
 
@@ -27,11 +27,8 @@ describe('the article view', { timeout: 300000 }, () => {
   let page;
   let mock;
   before(async () => {
-    session = await startSession({ claude: true, apiKey: 'vrn_k' });
+    session = await startInsightsSession();
     ({ page, mock } = session);
-    await waitForScreen(page, 'app');
-    await page.locator('.nav-item[data-screen="insights"]').click();
-    await page.locator('#articles-list .article-open').first().waitFor();
   });
   after(async () => {
     assert.deepEqual(session.rig.pageErrors(), []);

@@ -58,6 +58,14 @@ async function waitForNoStatus(page) {
   await page.locator('#service-status.hidden').waitFor({ state: 'attached', timeout: 10000 });
 }
 
+// Opens the app while the service answers and returns what Insights then shows.
+async function openOnlineInsights(rig, page) {
+  await rig.open();
+  await waitForScreen(page, 'app');
+  await openInsightsWithData(page);
+  return insightsData(page);
+}
+
 async function openInsightsWithData(page) {
   await page.locator('.nav-item[data-screen="insights"]').click();
   await page.locator('#visibility-score').waitFor();
@@ -100,10 +108,7 @@ describe('offline start', { timeout: 120000 }, () => {
 
   test('with the websites and Insights kept: shown with their time, and reloaded on a network change', async () => {
     await withOfflineApp(async ({ mock, page, rig }) => {
-      await rig.open();
-      await waitForScreen(page, 'app');
-      await openInsightsWithData(page);
-      const online = await insightsData(page);
+      const online = await openOnlineInsights(rig, page);
 
       await mock.stop();
       await rig.open();
@@ -155,10 +160,7 @@ describe('offline start', { timeout: 120000 }, () => {
 describe('a failed Refresh on Insights', { timeout: 120000 }, () => {
   test('keeps what is shown, says why beside each section, and reloads once the service is back', async () => {
     await withOfflineApp(async ({ mock, page, rig }) => {
-      await rig.open();
-      await waitForScreen(page, 'app');
-      await openInsightsWithData(page);
-      const online = await insightsData(page);
+      const online = await openOnlineInsights(rig, page);
 
       await mock.stop();
       await page.getByRole('button', { name: 'Refresh' }).click();

@@ -9,7 +9,7 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-import { launch, startMockService, startReporter, stop, waitFor } from './app.mjs';
+import { launch, pageHelpers, startMockService, startReporter, stop, waitFor } from './app.mjs';
 import { chatHome } from './chat_home.mjs';
 
 const run = promisify(execFile);
@@ -66,16 +66,7 @@ async function startGate(t) {
 
 // Sends a message once the chat is open and reports when its reply is shown; after the gate's
 // first step, opens History on that chat and reports when its actions are shown.
-const pageScript = (reportUrl, gateUrl) => `(async () => {
-  const report = (r) => fetch(${JSON.stringify(reportUrl)}, { method: 'POST', body: JSON.stringify(r) });
-  const byId = (id) => document.getElementById(id);
-  const until = async (probe) => {
-    for (;;) {
-      const value = await probe();
-      if (value) return value;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
+const pageScript = (reportUrl, gateUrl) => `(async () => {${pageHelpers(reportUrl)}
   try {
     await until(() => !byId('chat-ui').classList.contains('hidden') && !byId('btn-send').disabled);
     byId('chat-input').value = 'Is every control named?';

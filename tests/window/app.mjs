@@ -67,6 +67,19 @@ export function makeHome() {
   return mkdtempSync(path.join(tmpdir(), 'varno-window-'));
 }
 
+// The start of every page script: report(r) posts r to the test's reporter, byId, and
+// until(probe), which polls a (sync or async) probe until it gives a truthy value.
+export const pageHelpers = (reportUrl) => `
+  const report = (r) => fetch(${JSON.stringify(reportUrl)}, { method: 'POST', body: JSON.stringify(r) });
+  const byId = (id) => document.getElementById(id);
+  const until = async (probe, every = 100) => {
+    for (;;) {
+      const value = await probe();
+      if (value) return value;
+      await new Promise((r) => setTimeout(r, every));
+    }
+  };`;
+
 // Collects the page's reports: POST /report with a JSON body.
 export async function startReporter() {
   const reports = [];

@@ -4,20 +4,13 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { findWindow, launch, startMockService, startReporter, stop, waitFor, x11 } from './app.mjs';
+import { findWindow, launch, pageHelpers, startMockService, startReporter, stop, waitFor, x11 } from './app.mjs';
 import { chatHome } from './chat_home.mjs';
 
 const TYPED = 'typed after the start';
 
-const pageScript = (reportUrl) => `(async () => {
-  const report = (r) => fetch(${JSON.stringify(reportUrl)}, { method: 'POST', body: JSON.stringify(r) });
+const pageScript = (reportUrl) => `(async () => {${pageHelpers(reportUrl)}
   const input = document.getElementById('chat-input');
-  const until = async (probe) => {
-    for (;;) {
-      if (probe()) return;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
   await until(() => document.hasFocus() && document.activeElement === input &&
     !document.getElementById('chat-ui').classList.contains('hidden'));
   await report({ kind: 'focused' });

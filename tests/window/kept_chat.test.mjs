@@ -7,21 +7,12 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { launch, startMockService, startReporter, stop, waitFor } from './app.mjs';
+import { launch, pageHelpers, startMockService, startReporter, stop, waitFor } from './app.mjs';
 import { build, chatHome, readLines } from './chat_home.mjs';
 
 // Sends `text` once the chat is open, waits for the reply and for both to be in the store; or,
 // without `text`, reports the messages the chat shows once a reply is among them.
-const chatScript = (reportUrl, text) => `(async () => {
-  const report = (r) => fetch(${JSON.stringify(reportUrl)}, { method: 'POST', body: JSON.stringify(r) });
-  const byId = (id) => document.getElementById(id);
-  const until = async (probe) => {
-    for (;;) {
-      const value = await probe();
-      if (value) return value;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
+const chatScript = (reportUrl, text) => `(async () => {${pageHelpers(reportUrl)}
   const shown = () => [...document.querySelectorAll('#chat-messages .message')].map((m) =>
     (m.classList.contains('user') ? 'user: ' : 'assistant: ') + m.textContent.trim());
   try {

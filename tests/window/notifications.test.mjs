@@ -9,7 +9,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { findWindow, focusWindow, launch, startMockService, startReporter, stop, waitFor, x11 } from './app.mjs';
+import { findWindow, focusWindow, launch, pageHelpers, startMockService, startReporter, stop, waitFor, x11 } from './app.mjs';
 import { chatHome } from './chat_home.mjs';
 
 // The demo companion's reply starts with a quoted line in bold and code: its rendered text.
@@ -48,15 +48,7 @@ async function startOtherWindow(t) {
 
 // Each step waits for the test's move: the window losing the focus, the notification's
 // activation bringing it back on Chat with the keyboard in the message input.
-const pageScript = (reportUrl) => `(async () => {
-  const report = (r) => fetch(${JSON.stringify(reportUrl)}, { method: 'POST', body: JSON.stringify(r) });
-  const byId = (id) => document.getElementById(id);
-  const until = async (probe) => {
-    for (;;) {
-      if (probe()) return;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
+const pageScript = (reportUrl) => `(async () => {${pageHelpers(reportUrl)}
   const replies = () => document.querySelectorAll('#chat-messages .message.claude').length;
   const sendAndWait = async (text) => {
     const before = replies();

@@ -5,19 +5,11 @@ import { chmodSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { launch, makeHome, startMockService, startReporter, stop } from './app.mjs';
+import { launch, makeHome, pageHelpers, startMockService, startReporter, stop } from './app.mjs';
 
 // Reports 'loaded' with what Insights shows; then presses Refresh until the status line says the
 // service is out of reach ('offline'), and reports again once the line is gone ('back').
-const offlineScript = (reportUrl) => `(async () => {
-  const report = (r) => fetch(${JSON.stringify(reportUrl)}, { method: 'POST', body: JSON.stringify(r) });
-  const until = async (probe, every = 100) => {
-    for (;;) {
-      const value = probe();
-      if (value) return value;
-      await new Promise((r) => setTimeout(r, every));
-    }
-  };
+const offlineScript = (reportUrl) => `(async () => {${pageHelpers(reportUrl)}
   const statusLine = () => {
     const line = document.getElementById('service-status');
     return line.classList.contains('hidden') ? null : document.getElementById('service-status-text').textContent;
