@@ -1,7 +1,6 @@
 // A whole long reply laid out at the cost of what is in view: its blocks, and the lines of each
 // long code block, go in chunks that the browser lays out only near the view (`.reply-chunk`,
-// content-visibility). The text and its blocks stay as rendered. The chunks are made in an inert
-// template, so that the page's document takes the reply in one move.
+// content-visibility). The text and its blocks stay as rendered.
 
 const CHUNK_BLOCKS = 200;
 const CHUNK_LINES = 200;
@@ -24,15 +23,10 @@ function chunkLines(code) {
   }
 }
 
-// Puts `html`, a rendered reply, in `content` as chunks.
-export function showChunked(content, html) {
-  const template = document.createElement('template');
-  template.innerHTML = html;
-  const reply = template.content;
-  for (const code of reply.querySelectorAll('pre > code')) chunkLines(code);
-  const nodes = Array.from(reply.childNodes);
-  if (nodes.length > CHUNK_BLOCKS) {
-    for (let i = 0; i < nodes.length; i += CHUNK_BLOCKS) reply.append(chunk(nodes.slice(i, i + CHUNK_BLOCKS)));
-  }
-  content.replaceChildren(reply);
+// Regroups the rendered reply in `content` in chunks.
+export function chunkReply(content) {
+  for (const code of content.querySelectorAll('pre > code')) chunkLines(code);
+  const nodes = Array.from(content.childNodes);
+  if (nodes.length <= CHUNK_BLOCKS) return;
+  for (let i = 0; i < nodes.length; i += CHUNK_BLOCKS) content.append(chunk(nodes.slice(i, i + CHUNK_BLOCKS)));
 }

@@ -5,7 +5,7 @@ import { renderMarkdown } from '../markdown.js';
 import { setStatus } from '../shell.js';
 import { Conversation } from './conversation.js';
 import { foldedStart, longReplySize, showWholeText } from './long_reply.js';
-import { showChunked } from './reply_chunks.js';
+import { chunkReply } from './reply_chunks.js';
 
 const LOGO_SRC = './assets/small_logo.webp';
 const WELCOME_TEXT = 'Claude Code with Varno MCP tools, skills, and conversation memory.';
@@ -171,7 +171,8 @@ function replyContent(text) {
   content.innerHTML = renderMarkdown(foldedStart(text));
   const unfold = element('button', 'btn btn-sm show-whole-reply', showWholeText(size));
   unfold.addEventListener('click', () => {
-    showChunked(content, renderMarkdown(text));
+    content.innerHTML = renderMarkdown(text);
+    chunkReply(content);
     unfold.remove();
   });
   return [content, unfold];
