@@ -181,6 +181,9 @@ function replyContent(text) {
 // One message as the conversation shows it: the user's text as typed, a reply rendered.
 export function chatBubble({ text, kind }) {
   const bubble = element('div', 'message ' + (kind === 'user' ? 'user' : 'claude'));
+  bubble.addEventListener('animationend', (event) => {
+    if (event.target === bubble) bubble.setAttribute('data-arrived', '');
+  });
   if (kind === 'assistant') bubble.append(senderLine('sender'), ...replyContent(text));
   else bubble.textContent = textOf(text);
   return bubble;
