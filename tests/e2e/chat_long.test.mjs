@@ -93,4 +93,23 @@ describe('a long chat', { timeout: 300000 }, () => {
     // The block's lines are blocks inside a block, never inside an inline element.
     assert.equal(await last.locator('pre code').evaluate((el) => getComputedStyle(el).display), 'block');
   });
+
+  test('a whole long reply keeps every block and line in order', async () => {
+    const cases = [
+      Array.from({ length: 30000 }, (_, i) => `line ${i}`).join('\n'),
+      '# Notes\n```\n' + Array.from({ length: 30000 }, (_, i) => `| row ${i} |`).join('\n') + '\n```\n' + 'after\n'.repeat(500),
+    ];
+    for (const text of cases) {
+      const [shown, rendered] = await page.evaluate(async (reply) => {
+        const { appendChatBubble } = await import('./chat/view.js');
+        const { renderMarkdown } = await import('./markdown.js');
+        const bubble = appendChatBubble(reply, 'assistant');
+        bubble.querySelector('.show-whole-reply').click();
+        const plain = document.createElement('div');
+        plain.innerHTML = renderMarkdown(reply);
+        return [bubble.querySelector('.md-content').textContent, plain.textContent];
+      }, text);
+      assert.ok(shown === rendered, `the whole reply's text differs from its rendering (${shown.length} and ${rendered.length} characters)`);
+    }
+  });
 });

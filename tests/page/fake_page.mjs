@@ -42,6 +42,13 @@ class FakeElement {
   get className() {
     return [...this.classes].join(' ');
   }
+  // Markup set through innerHTML is kept as text, never parsed into nodes.
+  get childNodes() {
+    return this.children;
+  }
+  querySelectorAll() {
+    return [];
+  }
   get isConnected() {
     let node = this;
     while (node.parentNode) node = node.parentNode;

@@ -5,6 +5,7 @@ import { renderMarkdown } from '../markdown.js';
 import { setStatus } from '../shell.js';
 import { Conversation } from './conversation.js';
 import { foldedStart, longReplySize, showWholeText } from './long_reply.js';
+import { chunkReply } from './reply_chunks.js';
 
 const LOGO_SRC = './assets/small_logo.webp';
 const WELCOME_TEXT = 'Claude Code with Varno MCP tools, skills, and conversation memory.';
@@ -171,6 +172,7 @@ function replyContent(text) {
   const unfold = element('button', 'btn btn-sm show-whole-reply', showWholeText(size));
   unfold.addEventListener('click', () => {
     content.innerHTML = renderMarkdown(text);
+    chunkReply(content);
     unfold.remove();
   });
   return [content, unfold];
@@ -179,6 +181,9 @@ function replyContent(text) {
 // One message as the conversation shows it: the user's text as typed, a reply rendered.
 export function chatBubble({ text, kind }) {
   const bubble = element('div', 'message ' + (kind === 'user' ? 'user' : 'claude'));
+  bubble.addEventListener('animationend', (event) => {
+    if (event.target === bubble) bubble.setAttribute('data-arrived', '');
+  });
   if (kind === 'assistant') bubble.append(senderLine('sender'), ...replyContent(text));
   else bubble.textContent = textOf(text);
   return bubble;
