@@ -44,9 +44,9 @@ Outcome keep(Store& store, const std::string& key, Outcome answer) {
 }  // namespace
 
 Outcome save_api_key(Store& store, const std::string& key) {
-  Outcome forgotten = store.forget_answers();
-  if (!forgotten.ok()) return forgotten;
-  return varno::save_api_key(key);
+  Outcome saved = varno::save_api_key(key);
+  if (saved.ok()) store.forget_answers();
+  return saved;
 }
 
 Outcome list_websites(Store& store) {

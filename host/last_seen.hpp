@@ -22,9 +22,10 @@ Outcome get_opportunities(Store& store, const std::string& website_id);
 Outcome list_articles(Store& store, const std::string& website_id,
                       const std::optional<std::string>& status);
 
-// Saves the API key (account/api_key.hpp) after forgetting every kept answer: another key may
-// be another account, whose page must never show the websites of the one before. A store that
-// cannot forget them refuses the save, so the user can try again.
+// Saves the API key (account/api_key.hpp), then forgets every kept answer: another key may be
+// another account, whose page must not show the websites of the one before. The save's answer
+// is the key's alone: a store that cannot be opened (it holds nothing that could be shown
+// either) must never stop a sign-in.
 Outcome save_api_key(Store& store, const std::string& key);
 
 // The answer kept for `command` (one of the four above; all but list_websites per website):
