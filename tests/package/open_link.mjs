@@ -20,15 +20,16 @@ const opener = launch({ home: makeHome(), program: 'xdg-open', args: [link], pag
 try {
   const launched = await reporter.next('launch', 60000);
   assert.deepEqual(launched.current, [link], JSON.stringify(launched));
-  // The installed binary, not a build tree's, answered.
+  // The installed program, not a build tree's, answered: /usr/bin/varno execs the window program
+  // in the same process.
   const id = await waitFor('the window', async () =>
     (await x11('xdotool', 'search', '--onlyvisible', '--name', '^Varno$')).trim().split('\n')[0],
   );
   const pid = (await x11('xdotool', 'getwindowpid', id)).trim();
   const exe = await promisify(execFile)('readlink', [`/proc/${pid}/exe`]);
-  assert.equal(exe.stdout.trim(), '/usr/bin/varno');
+  assert.equal(exe.stdout.trim(), '/usr/libexec/varno/varno-window');
   process.kill(Number(pid));
-  console.log(`ok: xdg-open started /usr/bin/varno with ${link} queued`);
+  console.log(`ok: xdg-open started /usr/bin/varno (now /usr/libexec/varno/varno-window) with ${link} queued`);
 } finally {
   await stop(opener);
   reporter.close();
