@@ -6,6 +6,7 @@
 #include "api/api_request.hpp"
 #include "tests/unit/api/service_fixture.hpp"
 #include "tests/unit/support/json_lists.hpp"
+#include "tests/unit/support/volume.hpp"
 
 namespace varno::testing {
 namespace {
@@ -24,6 +25,7 @@ void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 class AnswerBounds : public ServiceTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(AnswerBounds, AnswerTheBodyOrTheBoundsError) {
+  VARNO_VOLUME_CASE();
   const AnswerCase& c = GetParam();
   store_key("key");
   const std::string body = c.body();

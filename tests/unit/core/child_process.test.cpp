@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 
 #include "core/program_output.hpp"
 #include "tests/unit/support/channel_client.hpp"
@@ -126,10 +127,12 @@ TEST(ChildProcess, StartsProgramsWithoutWithheldVariables) {
 struct RunCase {
   const char* label;
   std::vector<std::string> argv;
-  std::string input;
+  // Views of static text: every process of the test binary builds the case table, so
+  // megabytes held by value would be copied at each start.
+  std::string_view input;
   int exit_status;
-  std::string out;
-  std::string err;
+  std::string_view out;
+  std::string_view err;
 };
 
 class RunForOutput : public ::testing::TestWithParam<RunCase> {};
@@ -138,7 +141,7 @@ class RunForOutput : public ::testing::TestWithParam<RunCase> {};
 // its input must not end the host with SIGPIPE.
 TEST_P(RunForOutput, FeedsInputAndCollectsBothStreams) {
   const auto& c = GetParam();
-  ProgramOutput run = run_for_output(c.argv, {.input = c.input, .err = Stream::Pipe});
+  ProgramOutput run = run_for_output(c.argv, {.input = std::string(c.input), .err = Stream::Pipe});
   ASSERT_TRUE(run.started());
   EXPECT_EQ(run.exit_status, c.exit_status);
   EXPECT_EQ(run.out, c.out);

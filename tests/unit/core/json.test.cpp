@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tests/unit/support/json_lists.hpp"
+#include "tests/unit/support/volume.hpp"
 
 namespace varno {
 namespace {
@@ -75,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The inputs are built only when this test runs: they are megabytes each.
 TEST(ParseJsonValueCap, ReadsUpToTheCapAndRefusesOneValuePast) {
+  VARNO_VOLUME_CASE();
   struct CapCase {
     const char* label;
     std::string (*text)();
