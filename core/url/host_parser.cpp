@@ -15,8 +15,6 @@ bool is_forbidden_host_code_point(char32_t c) {
   return std::u32string_view(U"\0\t\n\r #/:<>?@[\\]^|", 17).find(c) != std::u32string_view::npos;
 }
 
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-
 std::optional<Ipv6Address> parse_ipv6(std::u32string_view input) {
   Ipv6Address address{};
   int piece_index = 0;

@@ -36,6 +36,8 @@ int hex_value(char32_t c) {
 
 }  // namespace
 
+bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+
 bool is_ascii_hex_digit(char32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }

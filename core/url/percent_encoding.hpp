@@ -21,6 +21,7 @@ void append_percent_encoded(std::string& out, char32_t code_point, EncodeSet set
 // Turns every "%" followed by two hex digits into that byte; anything else stays.
 std::string percent_decode(std::string_view input);
 
+bool is_ascii_digit(char32_t c);
 bool is_ascii_hex_digit(char32_t c);
 
 }  // namespace varno

@@ -13,7 +13,6 @@ namespace {
 using Input = std::u32string_view;
 
 bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 bool is_special_scheme(std::string_view scheme) {
   constexpr std::array<std::string_view, 6> kSpecial = {"ftp",   "file", "http",
