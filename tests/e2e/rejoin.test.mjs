@@ -27,8 +27,19 @@ describe('rejoining the running session', { timeout: 180000 }, () => {
     folder = path.join(chat.rig.home, 'varno');
   });
   after(async () => {
-    for (const pid of companionPids(chat.rig.home)) process.kill(pid, 'SIGKILL');
-    await chat?.close();
+    try {
+      for (const pid of companionPids(chat.rig.home)) {
+        // A companion may end between the listing and the signal.
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch (error) {
+          if (error.code !== 'ESRCH') throw error;
+        }
+      }
+    } finally {
+      // Closing ends the rig's servers; left running, they keep the test process alive.
+      await chat?.close();
+    }
   });
 
   test('a reload joins the chat: no new terminal, the messages shown', async () => {
