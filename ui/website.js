@@ -22,7 +22,9 @@ function announceChoice(id) {
   for (const run of changeListeners) run(website);
 }
 
-function websiteLabel(website) {
+// The website's name as the page shows it: the first present of its company name, name and address;
+// '' when it has none.
+export function websiteLabel(website) {
   for (const field of ['companyName', 'name', 'url']) {
     if (website[field]) return String(website[field]);
   }

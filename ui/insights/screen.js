@@ -4,6 +4,7 @@
 // never overwrites the current one. A failed load never erases what a section shows: it keeps
 // its data (or shows the last answer the host kept) and says why beside it, with Retry.
 import { CHECK_CONNECTION, isUnreachable, lastSeen } from '../service_status.js';
+import { websiteLabel } from '../website.js';
 import {
   answerError, articleListArgs, firstPageNote, readArticles, readOpportunities, readVisibility, visibilityIsEmpty,
 } from './read.js';
@@ -19,10 +20,6 @@ const SECTIONS = {
   opportunities: { command: 'get_opportunities', label: 'opportunities', id: 'insights-opportunities' },
   articles: { command: 'list_articles', label: 'articles', id: 'insights-articles' },
 };
-
-function websiteLabel(website) {
-  return website.companyName || website.name || website.url || 'This website';
-}
 
 /**
  * deps: invoke(name, args), openLink(payload) (the page's deep-link handler), openUrl(url),
@@ -107,7 +104,7 @@ export function createInsights(deps) {
     const box = byId('visibility-body');
     const args = { websiteId: website.id };
     if (website.companyName) args.companyName = website.companyName;
-    const label = websiteLabel(website);
+    const label = websiteLabel(website) || 'This website';
     return loadSection('visibility', {
       args,
       key: website.id,
