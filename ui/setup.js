@@ -5,6 +5,7 @@
 import { checkCompanionStep } from './companion.js';
 import { byId, errorText, sleep, textOf } from './dom.js';
 import { invoke, openServicePath, openUrl, serviceHost, serviceOrigin } from './host.js';
+import { latestOnly } from './latest_only.js';
 import { mailLinkAttachesFiles, mailLinkRefusal } from './mail_links.js';
 import { signInCompleted } from './notifications.js';
 import { loadSettings } from './settings.js';
@@ -15,8 +16,8 @@ const CLAUDE_DOWNLOAD_URL = 'https://docs.anthropic.com/en/docs/claude-code/setu
 const SIGNIN_POLL_LIMIT = 150;
 const SIGNIN_POLL_INTERVAL_MS = 2000;
 
-// Counts sign-ins begun or cancelled: a wait whose number is no longer the count has been left.
-let signIns = 0;
+// A sign-in's wait is left once Cancel or another sign-in comes.
+const signIns = latestOnly();
 
 export async function init(app) {
   fillServiceHost();
@@ -112,8 +113,7 @@ function resetSignInButton() {
 }
 
 export async function startDeviceAuth() {
-  const signIn = ++signIns;
-  const left = () => signIn !== signIns;
+  const left = signIns.begin();
   const button = byId('btn-signin');
   const statusText = byId('auth-status-text');
   const codeBox = byId('device-code-display');
@@ -187,7 +187,7 @@ export async function startDeviceAuth() {
 
 // "Cancel" under the code: polling stops and step 2 is as before Sign in.
 export function cancelDeviceAuth() {
-  signIns++;
+  signIns.drop();
   byId('device-code-display').classList.add('hidden');
   setStatus(byId('auth-status-text'), 'Connect to your account');
   resetSignInButton();

@@ -3,6 +3,7 @@
 import { byId, element, errorText, previewRows, textOf } from './dom.js';
 import { invoke } from './host.js';
 import { answerError } from './insights/read.js';
+import { latestOnly } from './latest_only.js';
 import { isUnreachable, lastSeen } from './service_status.js';
 
 const LAST_WEBSITE_KEY = 'varno-last-website';
@@ -11,6 +12,8 @@ let currentWebsiteId = null;
 let listedWebsites = []; // the websites of the last listing
 const changeListeners = [];
 const listingListeners = [];
+// A slower answer for a website that is no longer chosen must not overwrite the current one.
+const brandPreviews = latestOnly();
 
 // `run(website)` is called with the chosen website's object (or null for none) on every change.
 export function onWebsiteChanged(run) {
@@ -107,6 +110,7 @@ export function rememberWebsite(id) {
 
 export function forgetWebsite() {
   currentWebsiteId = null;
+  brandPreviews.drop();
   try {
     localStorage.removeItem(LAST_WEBSITE_KEY);
   } catch (_) {
@@ -118,6 +122,7 @@ export function forgetWebsite() {
 export async function loadBrandPreview() {
   const websiteId = currentWebsiteId;
   if (!websiteId) return;
+  const stale = brandPreviews.begin();
   const preview = byId('brand-preview');
   let rows = null;
   let message;
@@ -131,8 +136,7 @@ export async function loadBrandPreview() {
     message = 'Could not load brand context';
     failed = true;
   }
-  // A slower answer for a website that is no longer chosen must not overwrite the current one.
-  if (websiteId !== currentWebsiteId) return;
+  if (stale()) return;
   if (rows) preview.replaceChildren(...previewRows(rows));
   else preview.replaceChildren(element('div', 'brand-preview-empty' + (failed ? ' error-text' : ''), message));
 }
