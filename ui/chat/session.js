@@ -20,7 +20,6 @@ import { bridge, invoke } from '../host.js';
 import { latestOnly } from '../latest_only.js';
 import { CHANNEL_PORT_COUNT, CHANNEL_PORT_FIRST } from '../shared_constants.js';
 import { announce, toast } from '../shell.js';
-import { chosenWebsiteId } from '../website.js';
 import { forgetChatPointer, readChatPointer, saveChatPointer } from './chat_pointer.js';
 import { readStoredChat, storeChatMessage } from './history_store.js';
 import { recentDirs, saveChatDir } from './recent_dirs.js';
@@ -86,10 +85,12 @@ export class ChatSession {
   /**
    * draft: the composer's text per folder (composer_draft.js), when the page keeps it.
    * onReply: called with each reply's bubble once it is shown.
+   * websiteId(): the website chosen in the sidebar (website.js), kept with each message.
    */
-  constructor({ draft = null, onReply = () => {} } = {}) {
+  constructor({ draft = null, onReply = () => {}, websiteId = () => null } = {}) {
     this.draft = draft;
     this.onReply = onReply;
+    this.websiteId = websiteId;
   }
 
   async startIfNeeded() {
@@ -189,7 +190,7 @@ export class ChatSession {
   keepInHistory(role, text) {
     if (this.chatId === null) return;
     const message = { chatId: String(this.chatId), folder: this.dir, role, text: textOf(text) };
-    const websiteId = chosenWebsiteId();
+    const websiteId = this.websiteId();
     if (websiteId) message.websiteId = websiteId;
     this.historyWrites = this.historyWrites.then(() => storeChatMessage(message));
   }
