@@ -145,6 +145,7 @@ const CHAT_TREE = [
   ['claude-md-status', 'p', 'body', []],
   ['save-claude-md', 'button', 'body', ['hidden']],
   ['mcp-servers-list', 'div', 'body', []],
+  ['brand-preview', 'div', 'body', []],
   // The sign-in step of the setup screen.
   ['btn-signin', 'button', 'body', []],
   ['auth-status-text', 'span', 'body', []],
