@@ -149,6 +149,23 @@ test('the composer keeps its text per chat folder', async (t) => {
     await settle();
     assert.equal(page.byId('chat-input').value, 'typed meanwhile');
   });
+
+  await t.test('the kept text of a folder left while it was read is not shown', async () => {
+    let answerFirst;
+    const page = fakePage({
+      start_channel_session: () => new Promise(() => {}),
+      // /p/b keeps nothing: the input stays empty, as it was when the read for /p/a began.
+      get_draft: ({ key }) => (key === 'composer:/p/a' ? new Promise((resolve) => (answerFirst = resolve)) : null),
+    });
+    page.composer.bind();
+    page.session.startWithDir('/p/a');
+    await settle();
+    page.session.startWithDir('/p/b');
+    await settle();
+    answerFirst('for a');
+    await settle();
+    assert.equal(page.byId('chat-input').value, '');
+  });
 });
 
 test('the "Restore draft" bar', async (t) => {
