@@ -27,7 +27,13 @@ describe('rejoining the running session', { timeout: 180000 }, () => {
     folder = path.join(chat.rig.home, 'varno');
   });
   after(async () => {
-    for (const pid of companionPids(chat.rig.home)) process.kill(pid, 'SIGKILL');
+    for (const pid of companionPids(chat.rig.home)) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch (err) {
+        if (err.code !== 'ESRCH') throw err; // else it ended between the listing and the kill
+      }
+    }
     await chat?.close();
   });
 
