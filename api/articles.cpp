@@ -1,6 +1,9 @@
 #include "api/articles.hpp"
 
+#include <string>
+
 #include "api/api_request.hpp"
+#include "shared/constants.hpp"
 
 namespace varno {
 
@@ -17,7 +20,8 @@ std::string comments_path(const std::string& website_id, const std::string& arti
 }  // namespace
 
 Outcome list_articles(const std::string& website_id, const std::optional<std::string>& status) {
-  std::string path = "/websites/" + website_id + "/articles?pageSize=20";
+  std::string path =
+      "/websites/" + website_id + "/articles?pageSize=" + std::to_string(kArticlePageSize);
   if (status) path += "&status=" + *status;
   return api_get(path, kListBodyBytes);
 }

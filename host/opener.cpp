@@ -8,6 +8,7 @@
 #include "core/app_config.hpp"
 #include "core/child_process.hpp"
 #include "host/mail_links.hpp"
+#include "shared/constants.hpp"
 
 namespace varno {
 
@@ -21,7 +22,7 @@ bool starts_with_ci(const std::string& s, std::string_view prefix) {
 }
 
 bool is_web_address(const std::string& url) {
-  for (std::string_view scheme : {"http://", "https://", "mailto:", "tel:"})
+  for (std::string_view scheme : kOpenedLinkSchemes)
     if (starts_with_ci(url, scheme) && url.size() > scheme.size()) return true;
   return false;
 }

@@ -1,46 +1,34 @@
 // What markup may call: the table of data-action names, and the one click listener that looks
 // them up. A name the table does not list does nothing.
 import { openCompanionHelp, recheckCompanionForChat, recheckCompanionStep } from './companion.js';
-import { prefillChat, sendFromInput } from './composer.js';
+import { prefillChat } from './composer.js';
 import { openServicePath } from './host.js';
-import { addCustomSkill, saveClaudeMd, updateApiKey } from './settings.js';
-import {
-  askSignOut,
-  cancelDeviceAuth,
-  checkOnboardingDone,
-  copyDeviceCode,
-  enterApp,
-  logout,
-  openClaudeDownload,
-  openOnboarding,
-  recheckSetup,
-  saveApiKey,
-  startDeviceAuth,
-} from './setup.js';
-import { closeDialog, navigate } from './shell.js';
+import { closeDialog } from './shell.js';
 
-// data-action name -> what a click on it does (given the element's data-arg). `app` is
-// { session, deepLinks, insights, addWebsite, history, service }, as main.js makes them.
+// data-action name -> what a click on it does (given the element's data-arg). `app` holds the
+// objects main.js makes: { session, deepLinks, navigation, websites, setup, settings, composer,
+// insights, addWebsite, history, service }.
 export function pageActions(app) {
   const { session } = app;
   const article = (name) => () => app.insights.article[name]();
+  const setup = (name) => () => app.setup[name]();
   return {
     // setup and onboarding
-    openClaudeDownload,
-    recheckSetup,
+    openClaudeDownload: setup('openClaudeDownload'),
+    recheckSetup: setup('recheckSetup'),
     recheckCompanionStep,
-    openCompanionHelp,
-    startDeviceAuth,
-    cancelDeviceAuth,
-    copyDeviceCode,
-    saveApiKey,
-    enterApp: () => enterApp(app),
-    openOnboarding,
-    checkOnboardingDone,
-    askSignOut,
-    logout: () => logout(app),
+    openCompanionHelp: () => openCompanionHelp(app.navigation.navigate),
+    startDeviceAuth: setup('startDeviceAuth'),
+    cancelDeviceAuth: setup('cancelDeviceAuth'),
+    copyDeviceCode: setup('copyDeviceCode'),
+    saveApiKey: setup('saveApiKey'),
+    enterApp: setup('enterApp'),
+    openOnboarding: setup('openOnboarding'),
+    checkOnboardingDone: setup('checkOnboardingDone'),
+    askSignOut: setup('askSignOut'),
+    logout: setup('logout'),
     // shell
-    navigate,
+    navigate: (screen) => app.navigation.navigate(screen),
     openServicePath,
     closeDialog,
     retryService: () => app.service.retry(),
@@ -49,7 +37,7 @@ export function pageActions(app) {
     refreshChat: () => session.refresh(),
     recheckCompanionForChat: () => recheckCompanionForChat(session),
     prefillChat: (text) => prefillChat(text, session.draft),
-    sendChatFromInput: () => sendFromInput(session),
+    sendChatFromInput: () => app.composer.sendFromInput(),
     // chat history
     openHistory: () => app.history.open(),
     closeHistory: () => app.history.close(),
@@ -59,9 +47,9 @@ export function pageActions(app) {
     restoreDraft: () => session.draft.restore(),
     dismissDraftRestore: () => session.draft.dismiss(),
     // settings
-    saveClaudeMd,
-    addCustomSkill,
-    updateApiKey,
+    saveClaudeMd: () => app.settings.saveClaudeMd(),
+    addCustomSkill: () => app.settings.addCustomSkill(),
+    updateApiKey: () => app.settings.updateApiKey(),
     // insights
     refreshInsights: () => app.insights.refresh(),
     articleBack: article('back'),

@@ -4,7 +4,7 @@
 import { setChatStatus, showCompanionMissing } from './chat/view.js';
 import { byId } from './dom.js';
 import { invoke } from './host.js';
-import { navigate, setStatus } from './shell.js';
+import { setStatus } from './shell.js';
 
 // The host's answer to a chat start without the tool.
 export const COMPANION_MISSING = 'Varno CLI not found. Install it first.';
@@ -51,9 +51,9 @@ export async function recheckCompanionStep() {
   }
 }
 
-// "How to install": the Help section. Before the app is entered Help is not reachable, so the
-// setup screen shows the section's text in a dialog.
-export function openCompanionHelp() {
+// "How to install": the Help section, which `navigate` (navigation.js) shows. Before the app is
+// entered Help is not reachable, so the setup screen shows the section's text in a dialog.
+export function openCompanionHelp(navigate) {
   const section = byId('help-install-cli');
   if (byId('app').classList.contains('hidden')) {
     const copy = [...section.children].filter((child) => child.tagName !== 'H2').map((child) => child.cloneNode(true));

@@ -23,20 +23,6 @@ const PREFILL_CHECK_MS = 500;
 const PREFILL_CHECK_LIMIT = 60; // 30000 ms
 const NOT_CONNECTED_TEXT = 'Chat is not connected — your message was kept';
 
-let cmdSelectedIndex = -1;
-let cmdShown = []; // the SKILLS rows in the open autocomplete
-
-// Listens to the input; messages go out through `session`, whose draft keeps the typed text.
-export function bindComposer(session) {
-  const input = byId('chat-input');
-  input.addEventListener('input', () => {
-    fitInputHeight(input);
-    handleChatInput();
-    session.draft?.typed(input.value);
-  });
-  input.addEventListener('keydown', (event) => handleChatKey(event, session));
-}
-
 export function matchingSkills(content) {
   if (!content.startsWith('/') || content.includes(' ')) return [];
   const typed = content.toLowerCase();
@@ -66,20 +52,6 @@ function cmdRow(skill, index) {
   return row;
 }
 
-function handleChatInput() {
-  cmdShown = matchingSkills(byId('chat-input').value);
-  cmdSelectedIndex = -1;
-  if (cmdShown.length === 0) {
-    closeCmdDropdown();
-    return;
-  }
-  byId('cmd-dropdown-items').replaceChildren(...cmdShown.map(cmdRow));
-  byId('cmd-dropdown').classList.add('visible');
-  const input = byId('chat-input');
-  input.setAttribute('aria-expanded', 'true');
-  input.removeAttribute('aria-activedescendant');
-}
-
 function selectCmd(cmd, args) {
   closeCmdDropdown();
   const input = byId('chat-input');
@@ -88,23 +60,6 @@ function selectCmd(cmd, args) {
   input.focus();
   const hintStart = args ? cmd.length + 1 : input.value.length;
   input.setSelectionRange(hintStart, input.value.length);
-}
-
-function markSelectedCmd() {
-  const rows = byId('cmd-dropdown-items').children;
-  for (let i = 0; i < rows.length; i++) {
-    rows[i].classList.toggle('selected', i === cmdSelectedIndex);
-    rows[i].setAttribute('aria-selected', String(i === cmdSelectedIndex));
-  }
-  const row = rows[cmdSelectedIndex];
-  if (!row) return;
-  byId('chat-input').setAttribute('aria-activedescendant', row.id);
-  row.scrollIntoView({ block: 'nearest' });
-}
-
-function pickShownCmd(index) {
-  const skill = cmdShown[index];
-  if (skill) selectCmd(skill.cmd, skill.args);
 }
 
 // The input is as high as its text, between the min-height and max-height of its style. Called
@@ -120,59 +75,6 @@ function fitInputHeight(input) {
   mirror.value = input.value;
   const height = mirror.scrollHeight + 'px';
   if (input.style.height !== height) input.style.height = height;
-}
-
-function handleChatKey(event, session) {
-  // Enter, Tab, the arrows and Escape pick the input method's candidates while it composes.
-  if (isComposing(event)) return;
-  if (byId('cmd-dropdown').classList.contains('visible')) {
-    const last = cmdShown.length - 1;
-    if (event.key === 'ArrowDown') {
-      event.preventDefault();
-      cmdSelectedIndex = Math.min(cmdSelectedIndex + 1, last);
-      markSelectedCmd();
-      return;
-    }
-    if (event.key === 'ArrowUp') {
-      event.preventDefault();
-      cmdSelectedIndex = Math.max(cmdSelectedIndex - 1, 0);
-      markSelectedCmd();
-      return;
-    }
-    if ((event.key === 'Enter' || event.key === 'Tab') && cmdSelectedIndex >= 0) {
-      event.preventDefault();
-      pickShownCmd(cmdSelectedIndex);
-      return;
-    }
-    if (event.key === 'Tab' && cmdShown.length > 0) {
-      event.preventDefault();
-      pickShownCmd(0);
-      return;
-    }
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      closeCmdDropdown();
-      return;
-    }
-  }
-  if (event.key === 'Enter' && !event.shiftKey) {
-    event.preventDefault();
-    sendFromInput(session);
-  }
-}
-
-// Empties the input only once the message has gone out: text typed while no chat is open stays.
-export function sendFromInput(session) {
-  const input = byId('chat-input');
-  const text = input.value.trim();
-  if (!text || session.busy) return;
-  if (!session.send(text)) {
-    toast(NOT_CONNECTED_TEXT, true);
-    return;
-  }
-  session.draft?.sent();
-  setInputText('');
-  handleChatInput();
 }
 
 // The input's text set by the page, not typed.
@@ -203,4 +105,108 @@ export function prefillWhenReady(session, text) {
       clearInterval(timer);
     }
   }, PREFILL_CHECK_MS);
+}
+
+// The message input of the chat of `session` (the page's ChatSession, whose draft keeps the typed
+// text), with its autocomplete's state. One per page, made by main.js.
+export function createComposer(session) {
+  let cmdSelectedIndex = -1;
+  let cmdShown = []; // the SKILLS rows in the open autocomplete
+
+  // Listens to the input.
+  function bind() {
+    const input = byId('chat-input');
+    input.addEventListener('input', () => {
+      fitInputHeight(input);
+      handleChatInput();
+      session.draft?.typed(input.value);
+    });
+    input.addEventListener('keydown', handleChatKey);
+  }
+
+  function handleChatInput() {
+    cmdShown = matchingSkills(byId('chat-input').value);
+    cmdSelectedIndex = -1;
+    if (cmdShown.length === 0) {
+      closeCmdDropdown();
+      return;
+    }
+    byId('cmd-dropdown-items').replaceChildren(...cmdShown.map(cmdRow));
+    byId('cmd-dropdown').classList.add('visible');
+    const input = byId('chat-input');
+    input.setAttribute('aria-expanded', 'true');
+    input.removeAttribute('aria-activedescendant');
+  }
+
+  function markSelectedCmd() {
+    const rows = byId('cmd-dropdown-items').children;
+    for (let i = 0; i < rows.length; i++) {
+      rows[i].classList.toggle('selected', i === cmdSelectedIndex);
+      rows[i].setAttribute('aria-selected', String(i === cmdSelectedIndex));
+    }
+    const row = rows[cmdSelectedIndex];
+    if (!row) return;
+    byId('chat-input').setAttribute('aria-activedescendant', row.id);
+    row.scrollIntoView({ block: 'nearest' });
+  }
+
+  function pickShownCmd(index) {
+    const skill = cmdShown[index];
+    if (skill) selectCmd(skill.cmd, skill.args);
+  }
+
+  function handleChatKey(event) {
+    // Enter, Tab, the arrows and Escape pick the input method's candidates while it composes.
+    if (isComposing(event)) return;
+    if (byId('cmd-dropdown').classList.contains('visible')) {
+      const last = cmdShown.length - 1;
+      if (event.key === 'ArrowDown') {
+        event.preventDefault();
+        cmdSelectedIndex = Math.min(cmdSelectedIndex + 1, last);
+        markSelectedCmd();
+        return;
+      }
+      if (event.key === 'ArrowUp') {
+        event.preventDefault();
+        cmdSelectedIndex = Math.max(cmdSelectedIndex - 1, 0);
+        markSelectedCmd();
+        return;
+      }
+      if ((event.key === 'Enter' || event.key === 'Tab') && cmdSelectedIndex >= 0) {
+        event.preventDefault();
+        pickShownCmd(cmdSelectedIndex);
+        return;
+      }
+      if (event.key === 'Tab' && cmdShown.length > 0) {
+        event.preventDefault();
+        pickShownCmd(0);
+        return;
+      }
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        closeCmdDropdown();
+        return;
+      }
+    }
+    if (event.key === 'Enter' && !event.shiftKey) {
+      event.preventDefault();
+      sendFromInput();
+    }
+  }
+
+  // Empties the input only once the message has gone out: text typed while no chat is open stays.
+  function sendFromInput() {
+    const input = byId('chat-input');
+    const text = input.value.trim();
+    if (!text || session.busy) return;
+    if (!session.send(text)) {
+      toast(NOT_CONNECTED_TEXT, true);
+      return;
+    }
+    session.draft?.sent();
+    setInputText('');
+    handleChatInput();
+  }
+
+  return { bind, sendFromInput };
 }

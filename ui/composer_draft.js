@@ -2,12 +2,14 @@
 // that gives back text a prefill (a deep link, "Write article", a quick action) replaced.
 import { setInputText } from './composer.js';
 import { byId } from './dom.js';
+import { latestOnly } from './latest_only.js';
 
 const draftKey = (folder) => 'composer:' + folder;
 
 export class ComposerDraft {
   folder = null; // the chat folder the input's text belongs to
   replaced = null; // the text the last prefill replaced, offered back until sent or dismissed
+  reads = latestOnly(); // the reads of a folder's kept text: one for a folder left since is dropped
 
   /** drafts: the store of drafts (drafts.js). */
   constructor(drafts) {
@@ -30,10 +32,11 @@ export class ComposerDraft {
       this.drafts.flush();
     }
     this.folder = folder;
+    const stale = this.reads.begin();
     this.offerRestore(null);
     const before = input.value;
     const kept = await this.drafts.get(draftKey(folder));
-    if (this.folder !== folder || input.value !== before) return;
+    if (stale() || input.value !== before) return;
     if (kept !== null) setInputText(kept);
     else if (left !== null) setInputText('');
   }

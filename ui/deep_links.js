@@ -2,8 +2,6 @@
 // until the page asks for them.
 import { bridge, invoke } from './host.js';
 import { prefillWhenReady } from './composer.js';
-import { navigate } from './shell.js';
-import { selectWebsite } from './website.js';
 
 function presentParam(params, name) {
   const value = params[name];
@@ -55,8 +53,14 @@ export class DeepLinks {
   drainInFlight = false;
   drainAgain = false;
 
-  constructor(session) {
+  /**
+   * session: the page's ChatSession; navigate: navigation.js; selectWebsite(id): chooses a listed
+   * website as the sidebar would (website.js).
+   */
+  constructor({ session, navigate, selectWebsite }) {
     this.session = session;
+    this.navigate = navigate;
+    this.selectWebsite = selectWebsite;
   }
 
   listen() {
@@ -100,7 +104,7 @@ export class DeepLinks {
     console.info('[deep-link] handling', payload);
     const params = payload.params && typeof payload.params === 'object' ? payload.params : {};
     const websiteId = presentParam(params, 'websiteId');
-    if (websiteId) selectWebsite(websiteId);
+    if (websiteId) this.selectWebsite(websiteId);
     const line = deepLinkCommand(payload.action, params);
     if (line === null) {
       console.warn('[deep-link] unknown action:', payload.action);
@@ -109,7 +113,7 @@ export class DeepLinks {
     // After the website switch that this link started.
     setTimeout(() => {
       console.info('[deep-link] navigating to chat, cmd=', line);
-      navigate('chat');
+      this.navigate('chat');
       prefillWhenReady(this.session, line);
     }, 0);
   }

@@ -1,10 +1,10 @@
-// Start-up: makes the page's one chat session and deep-link queue, binds the listeners and runs
-// the setup check. The only module that acts when it is loaded.
+// Start-up: makes each object of the page that holds state, once, giving each what it needs;
+// binds the listeners and runs the setup check. The only module that acts when it is loaded.
 import { actionClickHandler, pageActions } from './actions.js';
 import { createHistory } from './chat/history.js';
 import { showStoreNotice } from './chat/history_store.js';
 import { ChatSession } from './chat/session.js';
-import { bindComposer } from './composer.js';
+import { createComposer } from './composer.js';
 import { ComposerDraft } from './composer_draft.js';
 import { DeepLinks } from './deep_links.js';
 import { byId, errorText } from './dom.js';
@@ -15,41 +15,52 @@ import { createInsights } from './insights/screen.js';
 import { submitOnEnter } from './keys.js';
 import { bindNotificationSwitch, chatShown, listenForNotificationActions, replyArrived } from './notifications.js';
 import { rememberScreen, screenToRestore } from './last_screen.js';
-import { updateApiKey } from './settings.js';
+import { createNavigation } from './navigation.js';
+import { createSettings } from './settings.js';
 import { ServiceStatus } from './service_status.js';
-import { init, reloadWebsites, saveApiKey, websiteAdded } from './setup.js';
-import { onNavigate, onScreenShown, toast } from './shell.js';
+import { createSetup } from './setup.js';
+import { toast } from './shell.js';
 import { bindShortcuts } from './shortcuts.js';
-import { chosenWebsiteId, onWebsiteChanged, onWebsitesListed, switchWebsite } from './website.js';
+import { createWebsites } from './website.js';
 
+const CONTENT_SCREENS = ['chat', 'insights', 'settings', 'help'];
 const drafts = createDraftStore({ invoke, toast, errorText });
-const session = new ChatSession({ draft: new ComposerDraft(drafts), onReply: replyArrived });
-const deepLinks = new DeepLinks(session);
-const service = new ServiceStatus({ reload: reloadWebsites });
+const navigation = createNavigation();
+const websites = createWebsites();
+const session = new ChatSession({
+  draft: new ComposerDraft(drafts),
+  onReply: replyArrived,
+  websiteId: () => websites.chosenId(),
+});
+const composer = createComposer(session);
+const deepLinks = new DeepLinks({ session, navigate: navigation.navigate, selectWebsite: websites.select });
+const settings = createSettings({ loadBrandPreview: websites.loadBrandPreview });
+const setup = createSetup({
+  navigate: navigation.navigate, websites, settings, session, deepLinks,
+  // Where a page reloaded after its renderer died returns to, once the app is entered.
+  restore: screenToRestore(location.search, CONTENT_SCREENS),
+});
+const service = new ServiceStatus({ reload: setup.reloadWebsites });
 const insights = createInsights({
   invoke, openUrl, toast, errorText, drafts, service,
   // "Write article" does what a generate-article link does.
   openLink: (link) => deepLinks.handle(link),
 });
-const addWebsite = createAddWebsite({ invoke, errorText, toast, websiteAdded });
-const CONTENT_SCREENS = ['chat', 'insights', 'settings', 'help'];
+const addWebsite = createAddWebsite({ invoke, errorText, toast, websiteAdded: setup.websiteAdded });
 const history = createHistory(session);
-const app = {
-  session, deepLinks, insights, addWebsite, history, service,
-  // Where a page reloaded after its renderer died returns to, once the app is entered.
-  restore: screenToRestore(location.search, CONTENT_SCREENS),
-};
-// Exported for the browser tests, which drop its socket as a lost connection would.
-export { session };
+const app = { session, deepLinks, navigation, websites, setup, settings, composer, insights, addWebsite, history, service };
+// Exported for the browser tests, which drop the session's socket as a lost connection would,
+// and for the window bench, which moves between screens.
+export { navigation, session };
 
-onNavigate((screen) => rememberScreen(screen, chosenWebsiteId()));
-onNavigate((screen) => {
+navigation.onNavigate((screen) => rememberScreen(screen, websites.chosenId()));
+navigation.onNavigate((screen) => {
   if (screen === 'chat') chatShown();
 });
-onScreenShown('chat', () => session.startIfNeeded());
-onScreenShown('insights', () => insights.show());
-onWebsiteChanged((website) => insights.setWebsite(website));
-onWebsitesListed((listing) => service.listed(listing));
+navigation.onScreenShown('chat', () => session.startIfNeeded());
+navigation.onScreenShown('insights', () => insights.show());
+websites.onChanged((website) => insights.setWebsite(website));
+websites.onListed((listing) => service.listed(listing));
 service.listen();
 insights.bind();
 addWebsite.bind();
@@ -58,14 +69,14 @@ const actions = pageActions(app);
 document.addEventListener('click', actionClickHandler(actions));
 bindShortcuts(app, actions);
 const websiteSelect = byId('website-select');
-websiteSelect.addEventListener('change', () => switchWebsite(websiteSelect.value));
-bindComposer(session);
-submitOnEnter(byId('api-key-input'), saveApiKey);
-submitOnEnter(byId('setting-api-key'), updateApiKey);
+websiteSelect.addEventListener('change', () => websites.switchTo(websiteSelect.value));
+composer.bind();
+submitOnEnter(byId('api-key-input'), setup.saveApiKey);
+submitOnEnter(byId('setting-api-key'), settings.updateApiKey);
 deepLinks.listen();
-listenForNotificationActions();
+listenForNotificationActions(navigation.navigate);
 bindNotificationSwitch();
 // Closing the window or reloading writes what is still waiting to be written.
 for (const type of ['pagehide', 'beforeunload']) window.addEventListener(type, () => drafts.flush());
-init(app);
+setup.init();
 showStoreNotice();

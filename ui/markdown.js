@@ -9,6 +9,7 @@
 // without a closer) is a hand-written scanner.
 
 import { mailLinkAttachesFiles } from './mail_links.js';
+import { OPENED_LINK_SCHEMES } from './shared_constants.js';
 
 const MD_SEPARATOR_ROW = /^\|[\s\-:|]+\|$/;
 
@@ -46,7 +47,8 @@ function renderTablesAndTrim(text) {
   return out;
 }
 
-const LINK_SCHEMES = ['http://', 'https://', 'mailto:'];
+// Reply links: what the host opens, but phone numbers.
+const LINK_SCHEMES = OPENED_LINK_SCHEMES.filter((scheme) => scheme !== 'tel:');
 const ESCAPES = { '&amp;': '&', '&lt;': '<', '&quot;': '"' };
 
 // The page's one rule for which reply links are followed: only these targets become links; any

@@ -2,7 +2,6 @@
 // that turns reply notifications off (kept in local storage), and the Chat item's unread dot.
 import { byId } from './dom.js';
 import { bridge, invoke } from './host.js';
-import { navigate } from './shell.js';
 
 const REPLY_NOTIFICATIONS_KEY = 'varno-reply-notifications';
 export const BODY_LIMIT = 119;
@@ -69,7 +68,8 @@ export function signInCompleted() {
 
 // An activated notification brought the window forward: a reply's shows the chat, with the
 // keyboard in the message input. Sign-in's finds the setup screen as sign-in left it.
-export function listenForNotificationActions() {
+// `navigate`: navigation.js.
+export function listenForNotificationActions(navigate) {
   bridge()
     .listen('show-screen', ({ payload }) => {
       if (payload !== 'chat' || byId('app').classList.contains('hidden')) return;

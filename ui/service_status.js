@@ -64,7 +64,7 @@ export class ServiceStatus {
       .catch((err) => console.warn('network-changed listener failed:', err));
   }
 
-  // What a listing of the websites found (onWebsitesListed in website.js).
+  // What a listing of the websites found (`onListed` of website.js).
   listed({ state, seenAt, error }) {
     if (state === 'unreachable') this.unreachable(seenAt);
     else if (state === 'refused') this.refused(error);

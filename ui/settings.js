@@ -3,14 +3,6 @@
 import { byId, element, errorText, previewRows, textOf } from './dom.js';
 import { invoke } from './host.js';
 import { flagField, setStatus, toast } from './shell.js';
-import { loadBrandPreview } from './website.js';
-
-// The last text loaded into the instructions editor. A text area turns CR LF into LF, so an
-// unedited file is saved back from this copy to keep it byte for byte.
-let loadedClaudeMd = '';
-// Whether the editor holds the file as last read. Save is offered only then: before the file
-// is read, or when it could not be, saving would replace a file nobody saw.
-let claudeMdLoaded = false;
 
 function emptyState(text) {
   return element('div', 'empty-state', text);
@@ -39,44 +31,6 @@ function compareUtf8(a, b) {
     if (x[i] !== y[i]) return x[i] - y[i];
   }
   return x.length - y.length;
-}
-
-export async function loadSettings() {
-  loadAccountInfo();
-  loadCustomSkills();
-  loadClaudeMd();
-  try {
-    const result = await invoke('get_mcp_servers');
-    const servers = result && result.mcpServers && typeof result.mcpServers === 'object' ? result.mcpServers : {};
-    const names = Object.keys(servers).sort(compareUtf8);
-    const list = byId('mcp-servers-list');
-    if (names.length === 0) list.replaceChildren(emptyState('No MCP servers configured'));
-    else list.replaceChildren(...names.map((name) => listItem(name, textOf(servers[name] && servers[name].command))));
-  } catch (_) {
-    // The list keeps its content.
-  }
-  loadBrandPreview();
-}
-
-function offerClaudeMdSave(loaded) {
-  claudeMdLoaded = loaded;
-  byId('save-claude-md').classList.toggle('hidden', !loaded);
-  byId('setting-claude-md').readOnly = !loaded;
-}
-
-async function loadClaudeMd() {
-  const status = byId('claude-md-status');
-  try {
-    const content = await invoke('get_claude_md');
-    loadedClaudeMd = typeof content === 'string' ? content : '';
-    byId('setting-claude-md').value = loadedClaudeMd;
-    offerClaudeMdSave(true);
-    setStatus(status, '');
-  } catch (err) {
-    // The editor keeps what it showed, read-only, and nothing is saved over the file.
-    offerClaudeMdSave(false);
-    setStatus(status, 'Could not read ~/.claude/CLAUDE.md: ' + errorText(err), true);
-  }
 }
 
 async function loadAccountInfo() {
@@ -146,7 +100,7 @@ function skillNameFrom(text) {
   return text.trim().replace(/\s+/g, '-').toLowerCase();
 }
 
-export async function addCustomSkill() {
+async function addCustomSkill() {
   const nameField = byId('new-skill-name');
   const promptField = byId('new-skill-prompt');
   const name = skillNameFrom(nameField.value);
@@ -170,21 +124,7 @@ export async function addCustomSkill() {
   toast('Skill added: ' + name);
 }
 
-export async function saveClaudeMd() {
-  if (!claudeMdLoaded) return;
-  const typed = byId('setting-claude-md').value;
-  const content = typed === loadedClaudeMd.replace(/\r\n?/g, '\n') ? loadedClaudeMd : typed;
-  try {
-    await invoke('save_claude_md', { content });
-    loadedClaudeMd = content;
-    toast('Claude config saved');
-  } catch (err) {
-    toast('Failed: ' + errorText(err), true);
-    flagField(byId('setting-claude-md'), 'Failed: ' + errorText(err));
-  }
-}
-
-export async function updateApiKey() {
+async function updateApiKey() {
   const key = byId('setting-api-key').value.trim();
   if (!key) return;
   try {
@@ -194,4 +134,74 @@ export async function updateApiKey() {
     toast('Failed: ' + errorText(err), true);
     flagField(byId('setting-api-key'), 'Failed: ' + errorText(err));
   }
+}
+
+/**
+ * The screen's state: the instructions file as last read. One per page, made by main.js.
+ * loadBrandPreview(): shows the chosen website's brand context (website.js).
+ */
+export function createSettings({ loadBrandPreview }) {
+  // The last text loaded into the instructions editor. A text area turns CR LF into LF, so an
+  // unedited file is saved back from this copy to keep it byte for byte.
+  let loadedClaudeMd = '';
+  // Whether the editor holds the file as last read. Save is offered only then: before the file
+  // is read, or when it could not be, saving would replace a file nobody saw.
+  let claudeMdLoaded = false;
+
+  function offerClaudeMdSave(loaded) {
+    claudeMdLoaded = loaded;
+    byId('save-claude-md').classList.toggle('hidden', !loaded);
+    byId('setting-claude-md').readOnly = !loaded;
+  }
+
+  async function loadClaudeMd() {
+    const status = byId('claude-md-status');
+    try {
+      const content = await invoke('get_claude_md');
+      loadedClaudeMd = typeof content === 'string' ? content : '';
+      byId('setting-claude-md').value = loadedClaudeMd;
+      offerClaudeMdSave(true);
+      setStatus(status, '');
+    } catch (err) {
+      // The editor keeps what it showed, read-only, and nothing is saved over the file.
+      offerClaudeMdSave(false);
+      setStatus(status, 'Could not read ~/.claude/CLAUDE.md: ' + errorText(err), true);
+    }
+  }
+
+  return {
+    async load() {
+      loadAccountInfo();
+      loadCustomSkills();
+      loadClaudeMd();
+      try {
+        const result = await invoke('get_mcp_servers');
+        const servers = result && result.mcpServers && typeof result.mcpServers === 'object' ? result.mcpServers : {};
+        const names = Object.keys(servers).sort(compareUtf8);
+        const list = byId('mcp-servers-list');
+        if (names.length === 0) list.replaceChildren(emptyState('No MCP servers configured'));
+        else list.replaceChildren(...names.map((name) => listItem(name, textOf(servers[name] && servers[name].command))));
+      } catch (_) {
+        // The list keeps its content.
+      }
+      loadBrandPreview();
+    },
+
+    async saveClaudeMd() {
+      if (!claudeMdLoaded) return;
+      const typed = byId('setting-claude-md').value;
+      const content = typed === loadedClaudeMd.replace(/\r\n?/g, '\n') ? loadedClaudeMd : typed;
+      try {
+        await invoke('save_claude_md', { content });
+        loadedClaudeMd = content;
+        toast('Claude config saved');
+      } catch (err) {
+        toast('Failed: ' + errorText(err), true);
+        flagField(byId('setting-claude-md'), 'Failed: ' + errorText(err));
+      }
+    },
+
+    addCustomSkill,
+    updateApiKey,
+  };
 }

@@ -1,21 +1,7 @@
 // The frame every screen lives in: the top-level screens (setup, onboarding, the app), the
-// content screens behind the sidebar, the loading overlay, dialogs, toasts, announcements for
-// assistive technology, status lines and field errors.
+// loading overlay, dialogs, toasts, announcements for assistive technology, status lines and
+// field errors. Moving between the content screens is navigation.js.
 import { byId } from './dom.js';
-
-// Content screen name -> what runs each time the sidebar shows it (filled in by main.js).
-const shownHooks = new Map();
-
-export function onScreenShown(screen, run) {
-  shownHooks.set(screen, run);
-}
-
-// What runs on every move between content screens, with the screen's name.
-const navigateListeners = [];
-
-export function onNavigate(run) {
-  navigateListeners.push(run);
-}
 
 export function showScreen(id) {
   for (const screen of document.querySelectorAll('.screen')) {
@@ -25,24 +11,6 @@ export function showScreen(id) {
   const shown = byId(id);
   shown.style.display = 'flex';
   shown.classList.remove('hidden');
-}
-
-// `quietly`: without what the screen runs each time it is shown.
-export function navigate(screen, { quietly = false } = {}) {
-  const target = byId('screen-' + screen);
-  // The content area scrolls as one; another screen starts at its top.
-  if (!target.classList.contains('active')) document.querySelector('.main-content').scrollTop = 0;
-  for (const el of document.querySelectorAll('.content-screen, .nav-item')) el.classList.remove('active');
-  target.classList.add('active');
-  for (const el of document.querySelectorAll('.nav-item')) el.removeAttribute('aria-current');
-  const item = document.querySelector('.nav-item[data-screen="' + screen + '"]');
-  if (item) {
-    item.classList.add('active');
-    item.setAttribute('aria-current', 'page');
-  }
-  for (const run of navigateListeners) run(screen);
-  const shown = shownHooks.get(screen);
-  if (shown && !quietly) shown();
 }
 
 export function closeDialog(id) {

@@ -4,7 +4,7 @@
 import { byId, element, errorText } from './dom.js';
 import { invoke } from './host.js';
 import { isComposing } from './keys.js';
-import { navigate, toast } from './shell.js';
+import { toast } from './shell.js';
 
 // The sidebar's n-th screen (from 1), in the order shown.
 const navItem = (n) => document.querySelectorAll('.sidebar-nav .nav-item')[n - 1];
@@ -18,9 +18,9 @@ export const SHORTCUTS = [
     keys: ['Ctrl+' + n],
     does: () => navItem(n).textContent.trim(),
     inApp: true,
-    run: () => navigate(navItem(n).dataset.screen),
+    run: ({ navigation }) => navigation.navigate(navItem(n).dataset.screen),
   })),
-  { keys: ['Ctrl+,'], does: () => 'Settings', inApp: true, run: () => navigate('settings') },
+  { keys: ['Ctrl+,'], does: () => 'Settings', inApp: true, run: ({ navigation }) => navigation.navigate('settings') },
   { keys: ['Ctrl+F'], does: () => 'Search the chat history', inApp: true, run: findInHistory },
   { keys: ['F1', 'Ctrl+/'], does: () => 'Keyboard shortcuts', run: openShortcuts },
   { keys: ['Ctrl+W', 'Ctrl+Q'], does: () => 'Quit Varno', run: quit },
@@ -55,12 +55,12 @@ export function bindShortcuts(app, actions) {
 
 // As the chat's "New chat": the folder choice, without starting the session the Chat item would.
 function newChat(app) {
-  navigate('chat', { quietly: true });
+  app.navigation.navigate('chat', { quietly: true });
   app.session.refresh();
 }
 
 function findInHistory(app) {
-  navigate('chat');
+  app.navigation.navigate('chat');
   app.history.open();
   byId('history-search').focus();
 }

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <mutex>
 
+#include "shared/constants.hpp"
+
 namespace varno {
 
 // The port the chat channel runs on unless the page names another: the first port of the
-// page's range (ui/chat/channel_ports.js), which the build passes in.
-constexpr std::uint16_t kDefaultChannelPort = VARNO_DEFAULT_CHANNEL_PORT;
+// page's range.
+constexpr std::uint16_t kDefaultChannelPort = kChannelPortFirst;
 
 // Port of the most recently launched chat channel session.
 struct ChannelState {

@@ -175,16 +175,15 @@ const replyShapes = `{
 const chatScript = (turns, shapes) =>
   enteredScript(`
     const module = (name) => import(new URL(name, location.href).href);
-    const { session } = await module('main.js');
+    const { session, navigation } = await module('main.js');
     const view = await module('chat/view.js');
-    const shell = await module('shell.js');
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
     const median = (values) => values.sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
     const list = document.getElementById('chat-messages');
     const input = document.getElementById('chat-input');
 
-    shell.navigate('chat');
+    navigation.navigate('chat');
     step('chat opening');
     while (!session.isOpen()) await pause(10);
     step('filling');
@@ -239,10 +238,10 @@ const chatScript = (turns, shapes) =>
     step('showing Chat again');
     const shows = [];
     for (let i = 0; i < 3; i++) {
-      shell.navigate('settings');
+      navigation.navigate('settings');
       await nextFrame();
       const t0 = performance.now();
-      shell.navigate('chat');
+      navigation.navigate('chat');
       await nextFrame();
       shows.push(performance.now() - t0);
     }

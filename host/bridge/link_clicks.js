@@ -1,10 +1,9 @@
-// Web, mail and phone links that open in a new window go to the desktop's default handler.
-(function () {
+// Web, mail and phone links that open in a new window go to the desktop's default handler. The
+// host calls this function with the schemes of the addresses it opens.
+(function (schemes) {
   'use strict';
   const bridge = window.__VARNO__;
   if (!bridge) return;
-  const schemes = ['http://', 'https://', 'mailto:', 'tel:'];
-
   function onClick(event) {
     let el = event.target;
     while (el && !(el.nodeName && el.nodeName.toLowerCase() === 'a')) el = el.parentElement;
@@ -21,4 +20,4 @@
 
   if (document.readyState === 'interactive' || document.readyState === 'complete') install();
   else document.addEventListener('DOMContentLoaded', install);
-})();
+})

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "shared/constants.hpp"
+
 namespace varno {
 
 namespace {
@@ -53,8 +55,12 @@ std::optional<ServedFile> find_file(const EmbeddedBundle& bundle, std::string_vi
 }
 
 std::string bridge_scripts() {
+  // The link-click script is a function of the schemes the host opens: called here with them.
+  std::string schemes;
+  for (std::string_view scheme : kOpenedLinkSchemes)
+    schemes += (schemes.empty() ? "\"" : ", \"") + std::string(scheme) + "\"";
   return find_file(kBridgeScripts, "/bridge.js")->body + "\n" +
-         find_file(kBridgeScripts, "/link_clicks.js")->body;
+         find_file(kBridgeScripts, "/link_clicks.js")->body + "([" + schemes + "]);\n";
 }
 
 }  // namespace varno

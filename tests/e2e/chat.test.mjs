@@ -152,13 +152,13 @@ describe('chat with the companion stand-in', { timeout: 600000 }, () => {
 
   test('choosing Chat again reuses the open session', async () => {
     await holdChatSession(page);
-    const generation = await page.evaluate(() => window.__session.generation);
+    const generation = await page.evaluate(() => window.__session.starts.round);
     await page.locator('.nav-item[data-screen="help"]').click();
     await page.locator('.nav-item[data-screen="chat"]').click();
     // The screen is shown once its handler has run: a start would have begun by then.
     await page.locator('#screen-chat.active').waitFor();
     await conversationShown();
-    assert.equal(await page.evaluate(() => window.__session.generation), generation, 'no new start began');
+    assert.equal(await page.evaluate(() => window.__session.starts.round), generation, 'no new start began');
     assert.equal(await chat.sessionsStarted(), 1);
     assert.equal(await page.locator('.message').count(), 2);
   });

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendChatBubble, typingIndicator } from '../../ui/chat/view.js';
-import { prefillWhenReady, sendFromInput } from '../../ui/composer.js';
+import { prefillWhenReady } from '../../ui/composer.js';
 import { fakePage, settle } from './fake_page.mjs';
 
 const HOST_PORT = 8999;
@@ -259,7 +259,7 @@ test('sending from the input', async (t) => {
   await t.test('without an open chat the text stays and the user is told', async () => {
     const page = fakePage(hostAnswers());
     page.byId('chat-input').value = '  hello  ';
-    sendFromInput(page.session);
+    page.composer.sendFromInput();
     assert.equal(page.byId('chat-input').value, '  hello  ');
     assert.ok(!page.byId('toast').classList.contains('hidden'));
     assert.match(page.byId('toast').textContent, /not connected/);
@@ -271,7 +271,7 @@ test('sending from the input', async (t) => {
     await reachSocket(page);
     page.sockets[0].serverOpen();
     page.byId('chat-input').value = 'early';
-    sendFromInput(page.session);
+    page.composer.sendFromInput();
     assert.equal(page.byId('chat-input').value, 'early');
     assert.deepEqual(page.sockets[0].sent, [{ type: 'session:create' }]);
   });
@@ -282,7 +282,7 @@ test('sending from the input', async (t) => {
     const socket = await openChat(page);
     const input = page.byId('chat-input');
     input.value = ' line 1\nline 2 ';
-    sendFromInput(page.session);
+    page.composer.sendFromInput();
     assert.equal(input.value, '');
     assert.deepEqual(socket.sent.at(-1), { type: 'message', text: 'line 1\nline 2' });
     assert.ok(page.byId('btn-send').disabled);
@@ -291,7 +291,7 @@ test('sending from the input', async (t) => {
     assert.equal(list.children[0].textContent, 'line 1\nline 2');
 
     input.value = 'while busy';
-    sendFromInput(page.session);
+    page.composer.sendFromInput();
     assert.equal(input.value, 'while busy');
     assert.equal(socket.sent.length, 2);
 
@@ -309,7 +309,7 @@ test('sending from the input', async (t) => {
   await t.test('white space only is not sent', async () => {
     const page = fakePage(hostAnswers());
     page.byId('chat-input').value = ' \n ';
-    sendFromInput(page.session);
+    page.composer.sendFromInput();
     assert.ok(page.byId('toast').classList.contains('hidden'));
   });
 
@@ -337,7 +337,7 @@ test('each sent message and each reply go to History beside the chat', async (t)
     page.session.startWithDir('/a/site');
     const socket = await openChat(page, 'c7');
     page.byId('chat-input').value = 'hello';
-    sendFromInput(page.session);
+    page.composer.sendFromInput();
     assert.deepEqual(socket.sent.at(-1), { type: 'message', text: 'hello' });
     socket.serverSend({ type: 'reply', text: '**hi**' });
     await settle();
@@ -361,13 +361,13 @@ test('each sent message and each reply go to History beside the chat', async (t)
     page.session.startWithDir('/a');
     const socket = await openChat(page);
     page.byId('chat-input').value = 'first';
-    sendFromInput(page.session);
+    page.composer.sendFromInput();
     await settle();
     assert.equal(page.byId('toast').textContent, refusal);
     assert.ok(!page.byId('toast').classList.contains('hidden'));
     socket.serverSend({ type: 'reply', text: 'answer' });
     page.byId('chat-input').value = 'second';
-    sendFromInput(page.session);
+    page.composer.sendFromInput();
     await settle();
     assert.deepEqual(socket.sent.slice(1).map((frame) => frame.text), ['first', 'second']);
     assert.deepEqual(writes, ['user', 'assistant', 'user'], 'each later message is still written');
@@ -379,7 +379,7 @@ test('"New chat" returns to the folder choice with the welcome block back', asyn
   page.session.startWithDir('/x/one');
   const socket = await openChat(page);
   page.byId('chat-input').value = 'hi';
-  sendFromInput(page.session);
+  page.composer.sendFromInput();
   await page.clock.advance(1000);
   assert.equal(page.byId('chat-welcome'), null);
   page.session.refresh();

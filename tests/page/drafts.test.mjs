@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bindComposer, prefillChat, sendFromInput } from '../../ui/composer.js';
+import { prefillChat } from '../../ui/composer.js';
 import { createDraftStore, DRAFT_SAVE_DELAY_MS } from '../../ui/drafts.js';
 import { fakePage, settle } from './fake_page.mjs';
 
@@ -93,7 +93,7 @@ test('the store of drafts', async (t) => {
 async function composerIn(dir, drafts = {}) {
   const page = fakePage({ start_channel_session: () => new Promise(() => {}) });
   for (const [key, text] of Object.entries(drafts)) page.drafts.set(key, text);
-  bindComposer(page.session);
+  page.composer.bind();
   page.session.startWithDir(dir);
   await settle();
   return page;
@@ -141,13 +141,30 @@ test('the composer keeps its text per chat folder', async (t) => {
       start_channel_session: () => new Promise(() => {}),
       get_draft: () => new Promise((resolve) => (answer = resolve)),
     });
-    bindComposer(page.session);
+    page.composer.bind();
     page.session.startWithDir('/p/a');
     await settle();
     type(page, 'typed meanwhile');
     answer('older');
     await settle();
     assert.equal(page.byId('chat-input').value, 'typed meanwhile');
+  });
+
+  await t.test('the kept text of a folder left while it was read is not shown', async () => {
+    let answerFirst;
+    const page = fakePage({
+      start_channel_session: () => new Promise(() => {}),
+      // /p/b keeps nothing: the input stays empty, as it was when the read for /p/a began.
+      get_draft: ({ key }) => (key === 'composer:/p/a' ? new Promise((resolve) => (answerFirst = resolve)) : null),
+    });
+    page.composer.bind();
+    page.session.startWithDir('/p/a');
+    await settle();
+    page.session.startWithDir('/p/b');
+    await settle();
+    answerFirst('for a');
+    await settle();
+    assert.equal(page.byId('chat-input').value, '');
   });
 });
 
@@ -197,7 +214,7 @@ test('the "Restore draft" bar', async (t) => {
     prefillChat('/aeo-audit ', page.session.draft);
     page.session.isOpen = () => true;
     page.session.send = () => true;
-    sendFromInput(page.session);
+    page.composer.sendFromInput();
     assert.equal(restoreBarShown(page), false);
     await page.clock.advance(DRAFT_SAVE_DELAY_MS);
     assert.equal(page.drafts.has('composer:/p/a'), false);

@@ -3,12 +3,14 @@
 // animation frames advanced by hand, host commands answered by the test, and sockets opened,
 // failed and fed frames by the test. Drafts are kept in a map of the test's (`drafts`).
 import { ChatSession } from '../../ui/chat/session.js';
+import { createComposer } from '../../ui/composer.js';
 import { ComposerDraft } from '../../ui/composer_draft.js';
 import { DeepLinks } from '../../ui/deep_links.js';
 import { errorText } from '../../ui/dom.js';
 import { createDraftStore } from '../../ui/drafts.js';
+import { createNavigation } from '../../ui/navigation.js';
 import { toast } from '../../ui/shell.js';
-import { onScreenShown } from '../../ui/shell.js';
+import { createWebsites } from '../../ui/website.js';
 import { installPageGlobals, memoryStorage } from './page_globals.mjs';
 
 class FakeElement {
@@ -143,6 +145,7 @@ const CHAT_TREE = [
   ['claude-md-status', 'p', 'body', []],
   ['save-claude-md', 'button', 'body', ['hidden']],
   ['mcp-servers-list', 'div', 'body', []],
+  ['brand-preview', 'div', 'body', []],
   // The sign-in step of the setup screen.
   ['btn-signin', 'button', 'body', []],
   ['auth-status-text', 'span', 'body', []],
@@ -299,12 +302,15 @@ export function fakePage(givenAnswers = {}, storage = {}) {
     cancelAnimationFrame: clock.cancelAnimationFrame,
     console: { info() {}, warn() {}, error() {}, log() {} },
   });
-  // The page's one session and deep-link queue, as main.js makes them.
+  // The page's one session, composer and deep-link queue, as main.js makes them.
+  const navigation = createNavigation();
+  const websites = createWebsites();
   const session = new ChatSession({ draft: new ComposerDraft(createDraftStore({ invoke: bridge.invoke, toast, errorText })) });
-  const deepLinks = new DeepLinks(session);
-  onScreenShown('chat', () => session.startIfNeeded());
+  const composer = createComposer(session);
+  const deepLinks = new DeepLinks({ session, navigate: navigation.navigate, selectWebsite: websites.select });
+  navigation.onScreenShown('chat', () => session.startIfNeeded());
   const byId = (id) => document.getElementById(id);
   const visiblePanel = () => ['chat-dir-picker', 'chat-loading', 'chat-ui'].filter((id) => !byId(id).classList.contains('hidden'));
   const openSockets = () => sockets.filter((s) => s.readyState === 1);
-  return { session, deepLinks, localStorage, clock, sockets, openSockets, calls, listeners, document, byId, visiblePanel, drafts };
+  return { session, composer, deepLinks, localStorage, clock, sockets, openSockets, calls, listeners, document, byId, visiblePanel, drafts };
 }

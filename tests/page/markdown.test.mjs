@@ -39,6 +39,7 @@ const CASES = [
   ['ampersand', 'R&D &amp;', '<p>R&amp;D &amp;amp;</p>\n'],
   ['https link', '[site](https://e.com/a)', '<p><a href="https://e.com/a" target="_blank">site</a></p>\n'],
   ['mailto and http links', '[m](mailto:a@b.c) [h](http://x)', '<p><a href="mailto:a@b.c" target="_blank">m</a> <a href="http://x" target="_blank">h</a></p>\n'],
+  ['a phone number stays literal, though the host opens one', '[call](tel:+4912345)', '<p>[call](tel:+4912345)</p>\n'],
   ['other targets stay literal', '[x](javascript:alert(1)) [y](/rel) [z](HTTPS://x)', '<p>[x](javascript:alert(1)) [y](/rel) [z](HTTPS://x)</p>\n'],
   ['quotes in a target cannot close the attribute', '[x](https://a" onmouseover="b)', '<p><a href="https://a&quot; onmouseover=&quot;b" target="_blank">x</a></p>\n'],
   ['unsafe link consumed before a later safe one', '[a](b)[c](https://d)', '<p>[a](b)<a href="https://d" target="_blank">c</a></p>\n'],

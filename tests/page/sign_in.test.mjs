@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { cancelDeviceAuth, startDeviceAuth } from '../../ui/setup.js';
+import { createSetup } from '../../ui/setup.js';
 import { fakePage } from './fake_page.mjs';
 
 // The table of mail links the host's tests read too.
@@ -12,7 +12,7 @@ const { attaching: ATTACHING, harmless: HARMLESS } = JSON.parse(
 // Clicks Sign in with the service answering this address, and lets the page act on the answer.
 async function signInWith(verifyUrl) {
   const page = fakePage({ create_device_code: () => ({ code: 'AB-12', verifyUrl }), open_url: () => null });
-  startDeviceAuth();
+  createSetup({}).startDeviceAuth();
   await page.clock.advance(0);
   return page;
 }
@@ -48,12 +48,14 @@ test('Cancel during the wait stops the polling and puts back the Sign in button'
     open_url: () => null,
     poll_device_code: () => ({ status: 'pending' }),
   });
-  startDeviceAuth();
+  // The sign-in needs nothing else of the page.
+  const setup = createSetup({});
+  setup.startDeviceAuth();
   await page.clock.advance(4000);
   const polls = () => page.calls.filter((c) => c.name === 'poll_device_code').length;
   assert.equal(polls(), 2);
 
-  cancelDeviceAuth();
+  setup.cancelDeviceAuth();
   await page.clock.advance(60000);
   assert.equal(polls(), 2, 'no poll after Cancel');
   assert.equal(page.byId('device-code-display').classList.contains('hidden'), true);
@@ -62,7 +64,7 @@ test('Cancel during the wait stops the polling and puts back the Sign in button'
   assert.equal(page.byId('btn-signin').textContent, 'Sign in');
 
   // A sign-in begun again polls as the first did.
-  startDeviceAuth();
+  setup.startDeviceAuth();
   await page.clock.advance(2000);
   assert.equal(polls(), 3);
   assert.equal(page.byId('btn-signin').textContent, 'Waiting...');

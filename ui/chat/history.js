@@ -3,6 +3,7 @@
 // Answers to a list or a read that a newer one replaced are dropped.
 import { byId, errorText } from '../dom.js';
 import { bridge, invoke } from '../host.js';
+import { latestOnly } from '../latest_only.js';
 import { setStatus, toast } from '../shell.js';
 import { exportFileName, folderName, shownTime } from './history_text.js';
 import { historyRow, transcriptBubbles } from './history_view.js';
@@ -16,8 +17,8 @@ const countText = (count, query) =>
 export function createHistory(session) {
   let opener = null; // what had the focus before the panel opened
   let searchTimer = null;
-  let listing = 0; // the latest list request
-  let reading = 0; // the latest read of one chat
+  const lists = latestOnly(); // the list requests
+  const reads = latestOnly(); // the reads of one chat
   let shown = null; // the listed chat whose transcript is shown, once read
 
   const panel = () => byId('chat-history');
@@ -42,7 +43,7 @@ export function createHistory(session) {
   }
 
   async function list() {
-    const current = ++listing;
+    const stale = lists.begin();
     const query = byId('history-search').value.trim();
     const status = byId('history-status');
     setStatus(status, 'Loading…');
@@ -50,10 +51,10 @@ export function createHistory(session) {
     try {
       chats = await invoke('list_chats', query ? { query } : {});
     } catch (err) {
-      if (current === listing) setStatus(status, 'Could not load History: ' + errorText(err), true);
+      if (!stale()) setStatus(status, 'Could not load History: ' + errorText(err), true);
       return;
     }
-    if (current !== listing) return;
+    if (stale()) return;
     const rows = (Array.isArray(chats) ? chats : []).filter(
       (chat) => chat && typeof chat === 'object' && typeof chat.chatId === 'string',
     );
@@ -64,7 +65,7 @@ export function createHistory(session) {
   }
 
   async function read(chat) {
-    const current = ++reading;
+    const stale = reads.begin();
     shown = null;
     byId('history-chat-title').textContent = folderName(chat.folder) || String(chat.folder);
     byId('history-chat-meta').textContent = `${chat.folder} · ${shownTime(chat.startedAt)}`;
@@ -76,10 +77,10 @@ export function createHistory(session) {
     try {
       answer = await invoke('get_chat', { chatId: chat.chatId });
     } catch (err) {
-      if (current === reading) setStatus(byId('history-chat-status'), errorText(err), true);
+      if (!stale()) setStatus(byId('history-chat-status'), errorText(err), true);
       return;
     }
-    if (current !== reading) return;
+    if (stale()) return;
     shown = chat;
     setStatus(byId('history-chat-status'), '');
     byId('history-chat-actions').classList.remove('hidden');
@@ -96,7 +97,7 @@ export function createHistory(session) {
     if (isOpen()) return;
     opener = document.activeElement;
     shown = null;
-    reading++;
+    reads.drop();
     showChat(null);
     panel().classList.remove('hidden');
     panel().parentElement.classList.add('history-open');
@@ -108,8 +109,8 @@ export function createHistory(session) {
   function close(keepFocus) {
     if (!isOpen()) return;
     clearTimeout(searchTimer);
-    listing++;
-    reading++;
+    lists.drop();
+    reads.drop();
     panel().classList.add('hidden');
     panel().parentElement.classList.remove('history-open');
     if (!keepFocus && opener && opener.isConnected) opener.focus();

@@ -4,7 +4,7 @@
 // Start requests can overlap: entering the app, the Chat item and a deep link may all ask while a
 // start (up to two minutes) is running. A request for the folder of the running start joins it;
 // any other request, "New chat" and sign-out make it stale. Every start, socket retry and chat
-// animation timer remembers the generation it began in and stops once that is no longer current,
+// animation timer joins the round of starts it began in (`starts`) and stops once that is stale,
 // and socket callbacks act only for the socket that is still `ws`. So at most one start runs, at
 // most one socket is open, and only one session is asked for per folder choice.
 //
@@ -17,9 +17,9 @@
 import { COMPANION_MISSING } from '../companion.js';
 import { errorText, sleep, textOf } from '../dom.js';
 import { bridge, invoke } from '../host.js';
+import { latestOnly } from '../latest_only.js';
+import { CHANNEL_PORT_COUNT, CHANNEL_PORT_FIRST } from '../shared_constants.js';
 import { announce, toast } from '../shell.js';
-import { chosenWebsiteId } from '../website.js';
-import { CHANNEL_PORT_COUNT, CHANNEL_PORT_FIRST } from './channel_ports.js';
 import { forgetChatPointer, readChatPointer, saveChatPointer } from './chat_pointer.js';
 import { readStoredChat, storeChatMessage } from './history_store.js';
 import { recentDirs, saveChatDir } from './recent_dirs.js';
@@ -75,7 +75,7 @@ export class ChatSession {
   busy = false; // a message went out and its reply has not come
   workingDir = null; // the folder chosen for the chat
   dir = null; // the folder of the host's running channel session
-  generation = 0;
+  starts = latestOnly();
   runningStart = null; // { dir, done } while a start has not yet opened its socket or given up
   historyWrites = Promise.resolve(); // the last message handed to the store
   joining = null; // { chatId, timer } from asking to rejoin a chat until it is answered
@@ -85,10 +85,12 @@ export class ChatSession {
   /**
    * draft: the composer's text per folder (composer_draft.js), when the page keeps it.
    * onReply: called with each reply's bubble once it is shown.
+   * websiteId(): the website chosen in the sidebar (website.js), kept with each message.
    */
-  constructor({ draft = null, onReply = () => {} } = {}) {
+  constructor({ draft = null, onReply = () => {}, websiteId = () => null } = {}) {
     this.draft = draft;
     this.onReply = onReply;
+    this.websiteId = websiteId;
   }
 
   async startIfNeeded() {
@@ -134,7 +136,7 @@ export class ChatSession {
     this.setBusy(false);
     clearConversation();
     const start = { dir };
-    start.done = this.runStart(dir, this.generation).finally(() => {
+    start.done = this.runStart(dir, this.starts.join()).finally(() => {
       if (this.runningStart === start) this.runningStart = null;
     });
     this.runningStart = start;
@@ -176,8 +178,8 @@ export class ChatSession {
     if (!this.isOpen() || this.busy) return false;
     this.setBusy(true);
     showSentMessage(text);
-    const generation = this.generation;
-    transitionToChat(() => generation === this.generation);
+    const stale = this.starts.join();
+    transitionToChat(() => !stale());
     this.ws.send(JSON.stringify({ type: 'message', text }));
     this.keepInHistory('user', text);
     return true;
@@ -188,7 +190,7 @@ export class ChatSession {
   keepInHistory(role, text) {
     if (this.chatId === null) return;
     const message = { chatId: String(this.chatId), folder: this.dir, role, text: textOf(text) };
-    const websiteId = chosenWebsiteId();
+    const websiteId = this.websiteId();
     if (websiteId) message.websiteId = websiteId;
     this.historyWrites = this.historyWrites.then(() => storeChatMessage(message));
   }
@@ -215,7 +217,7 @@ export class ChatSession {
 
   // Makes every running start, pending socket retry and chat timer stale, and closes the socket.
   forgetSocket() {
-    this.generation++;
+    this.starts.drop();
     this.failed = false;
     this.runningStart = null;
     this.stopJoining();
@@ -225,8 +227,7 @@ export class ChatSession {
     this.started = false;
   }
 
-  async runStart(dir, generation) {
-    const stale = () => generation !== this.generation;
+  async runStart(dir, stale) {
     setChatStatus('Starting your AI assistant...');
     if (await this.rejoin(dir, stale)) return;
     const tried = [pickChannelPort(Math.random())];
@@ -328,14 +329,14 @@ export class ChatSession {
   }
 
   async showEarlierChat(dir) {
-    const generation = this.generation;
+    const stale = this.starts.join();
     const current = this.chatId;
     try {
       const chats = await invoke('list_chats', {});
       const earlier = Array.isArray(chats) && chats.find((chat) => chat && chat.folder === dir && chat.chatId !== current);
       if (!earlier) return;
       const chat = await invoke('get_chat', { chatId: earlier.chatId });
-      if (generation === this.generation && chat && Array.isArray(chat.messages)) showEarlierChat(chat.messages);
+      if (!stale() && chat && Array.isArray(chat.messages)) showEarlierChat(chat.messages);
     } catch (err) {
       console.warn('the earlier chat could not be read:', err);
     }
@@ -343,10 +344,10 @@ export class ChatSession {
 
   // Resolves once the socket has opened, the attempts are used up, or the attempt became stale.
   connect(port) {
-    return new Promise((settle) => this.openSocket(port, 1, this.generation, settle));
+    return new Promise((settle) => this.openSocket(port, 1, this.starts.join(), settle));
   }
 
-  openSocket(port, attempt, generation, settle) {
+  openSocket(port, attempt, stale, settle) {
     setChatStatus('Connecting...');
     const ws = new WebSocket('ws://127.0.0.1:' + port + '/ws');
     this.ws = ws;
@@ -367,9 +368,9 @@ export class ChatSession {
         return;
       }
       setTimeout(() => {
-        if (generation !== this.generation || ws !== this.ws) return settle();
+        if (stale() || ws !== this.ws) return settle();
         ws.close();
-        this.openSocket(port, attempt + 1, generation, settle);
+        this.openSocket(port, attempt + 1, stale, settle);
       }, SOCKET_RETRY_MS);
     };
     ws.onclose = () => {

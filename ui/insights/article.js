@@ -4,6 +4,7 @@
 // drafts per website and article (`article:<websiteId>/<articleId>`) until saved or cancelled, so
 // leaving the screen, switching websites, signing out or closing the window never loses them.
 import { holdEnterWhileComposing } from '../keys.js';
+import { latestOnly } from '../latest_only.js';
 import {
   answerError, commentFor, commentRange, contentOffset, isFullWebAddress, readArticle, readComments, shortDate,
 } from './read.js';
@@ -24,8 +25,10 @@ export function createArticleView(deps) {
   const drafts = new Map(); // draft key -> unsaved editor text, as read from or written to the store
   const listed = new Set(); // draft keys the store listed for the article list
   let current = null; // { websiteId, id, title, status, updatedAt, publishedUrl, content }
-  let token = 0; // answers of an earlier opening are dropped
-  const renderings = new Map(); // element id -> its latest rendering; earlier answers are dropped
+  // Answers for an article that was closed, or opened again, are dropped; so are renderings of
+  // an element that a later one replaced.
+  const openings = latestOnly();
+  const renderings = new Map(); // element id -> its renderings (latestOnly)
   let comments = []; // the open article's comments, as last listed
   let commentRows = new Map(); // comment -> its row in the list
   let marks = new Map(); // <mark> in the article -> the comments it shows
@@ -91,9 +94,8 @@ export function createArticleView(deps) {
   }
 
   function nextRendering(id) {
-    const request = (renderings.get(id) ?? 0) + 1;
-    renderings.set(id, request);
-    return request;
+    if (!renderings.has(id)) renderings.set(id, latestOnly());
+    return renderings.get(id).begin();
   }
 
   // When the shown content opens with a heading of the article's title, the title is shown once,
@@ -109,13 +111,13 @@ export function createArticleView(deps) {
   // The host's rendering of `text` in the element `id`, unless a later one was asked for meanwhile;
   // resolves with whether it was placed.
   async function renderInto(id, text) {
-    const request = nextRendering(id);
+    const stale = nextRendering(id);
     if (text === '') {
       byId(id).replaceChildren(stateLine('This article has no content yet'));
       return true;
     }
     const { answer, error } = await call('render_markdown', { text });
-    if (renderings.get(id) !== request) return false;
+    if (stale()) return false;
     if (error !== null || typeof answer !== 'string') {
       byId(id).replaceChildren(stateLine('Could not show the article: ' + (error ?? 'no text'), true));
     } else {
@@ -150,9 +152,10 @@ export function createArticleView(deps) {
     markOpenComments();
   }
 
-  async function loadComments(forToken) {
+  async function loadComments() {
+    const stale = openings.join();
     const { answer, error } = await call('list_comments', { websiteId: current.websiteId, articleId: current.id });
-    if (forToken !== token) return;
+    if (stale()) return;
     if (error !== null) return showState(byId('comments-list'), 'Could not load comments: ' + error, true);
     comments = readComments(answer);
     showComments();
@@ -188,7 +191,7 @@ export function createArticleView(deps) {
   }
 
   async function load(summary, websiteId) {
-    const forToken = ++token;
+    const stale = openings.begin();
     current = { ...summary, websiteId };
     renderHeader();
     setStatus('');
@@ -201,13 +204,13 @@ export function createArticleView(deps) {
     marks = new Map();
     choose(null);
     showState(byId('comments-list'), 'Loading...');
-    loadComments(forToken);
+    loadComments();
     const key = draftKey(websiteId, summary.id);
     const [{ answer, error }, stored] = await Promise.all([
       call('get_article', { websiteId, articleId: summary.id }),
       drafts.has(key) ? drafts.get(key) : deps.drafts.get(key),
     ]);
-    if (forToken !== token) return;
+    if (stale()) return;
     if (stored !== null) drafts.set(key, stored);
     if (error !== null) {
       byId('article-read').replaceChildren(stateLine('Could not load article: ' + error, true));
@@ -250,13 +253,14 @@ export function createArticleView(deps) {
 
   async function resolve(comment) {
     const resolving = current;
+    const stale = openings.join();
     const { error } = await call('resolve_comment', {
       websiteId: resolving.websiteId, articleId: resolving.id, commentId: comment.id,
     });
-    if (resolving !== current) return;
+    if (stale()) return;
     if (error !== null) return setStatus('Could not resolve the comment: ' + error, true);
     setStatus('Comment resolved');
-    loadComments(token);
+    loadComments();
   }
 
   const actions = {
@@ -283,10 +287,11 @@ export function createArticleView(deps) {
     async save() {
       const text = byId('article-editor').value;
       const saving = current;
+      const stale = openings.join();
       const { answer, error } = await call('update_article', {
         websiteId: saving.websiteId, articleId: saving.id, body: { content: text },
       });
-      if (saving !== current) return;
+      if (stale()) return;
       if (error !== null) return setStatus('Could not save: ' + error, true);
       const saved = readArticle(answer);
       current = {
@@ -318,10 +323,11 @@ export function createArticleView(deps) {
       if (!isFullWebAddress(url)) return refusePublishUrl('Enter the full address, starting with https://');
       refusePublishUrl('');
       const publishing = current;
+      const stale = openings.join();
       const { answer, error } = await call('publish_article', {
         websiteId: publishing.websiteId, articleId: publishing.id, url,
       });
-      if (publishing !== current) return;
+      if (stale()) return;
       if (error !== null) return setStatus('Could not publish: ' + error, true);
       const published = readArticle(answer);
       current = { ...current, status: 'published', publishedUrl: url, ...(published ? withoutAbsent(published) : {}) };
@@ -349,7 +355,7 @@ export function createArticleView(deps) {
       deps.backToList();
     },
     close() {
-      token++;
+      openings.drop();
       current = null;
       byId('article-view').classList.add('hidden');
     },
@@ -361,13 +367,14 @@ export function createArticleView(deps) {
     if (!comment) return setStatus('Select a passage of the text first', true);
     if (comment.comment === '') return setStatus('Write a comment first', true);
     const posting = current;
+    const stale = openings.join();
     const { error } = await call('post_comment', { websiteId: posting.websiteId, articleId: posting.id, ...comment });
-    if (posting !== current) return;
+    if (stale()) return;
     if (error !== null) return setStatus('Could not post the comment: ' + error, true);
     field.value = '';
     choose(null);
     setStatus('Comment added');
-    loadComments(token);
+    loadComments();
   }
 
   // The reason under the address field why it was not sent, tied to the field; '' clears it.

@@ -2,8 +2,7 @@
 // plain values the views can place as text: a member that is missing or of another type comes
 // out as null (shown as absent), never as "undefined", and nothing here throws on odd shapes.
 
-// The service sends at most this many articles (its first page).
-export const ARTICLE_PAGE_SIZE = 20;
+import { ARTICLE_PAGE_SIZE } from '../shared_constants.js';
 
 const OPPORTUNITY_TEXT_MEMBERS = ['prompt', 'title', 'query', 'topic'];
 

@@ -4,6 +4,8 @@
 // never overwrites the current one. A failed load never erases what a section shows: it keeps
 // its data (or shows the last answer the host kept) and says why beside it, with Retry.
 import { CHECK_CONNECTION, isUnreachable, lastSeen } from '../service_status.js';
+import { latestOnly } from '../latest_only.js';
+import { websiteLabel } from '../website.js';
 import {
   answerError, articleListArgs, firstPageNote, readArticles, readOpportunities, readVisibility, visibilityIsEmpty,
 } from './read.js';
@@ -20,10 +22,6 @@ const SECTIONS = {
   articles: { command: 'list_articles', label: 'articles', id: 'insights-articles' },
 };
 
-function websiteLabel(website) {
-  return website.companyName || website.name || website.url || 'This website';
-}
-
 /**
  * deps: invoke(name, args), openLink(payload) (the page's deep-link handler), openUrl(url),
  * toast(text, isError), errorText(err), drafts (the store of drafts, drafts.js), service (the
@@ -35,7 +33,7 @@ export function createInsights(deps) {
   let loadedFor; // the website id (or null) the screen was last loaded for; undefined before that
   // The latest request of each section; an answer to an earlier one is dropped, so a slow answer
   // for an earlier website (or status filter) never overwrites the current one.
-  const latest = { visibility: 0, opportunities: 0, articles: 0 };
+  const latest = { visibility: latestOnly(), opportunities: latestOnly(), articles: latestOnly() };
   // What each section holds that a failure must not erase: { key, at } of the website (and
   // filter) its data is for and when it was loaded; null for none (nothing or an empty state).
   const shown = { visibility: null, opportunities: null, articles: null };
@@ -64,8 +62,7 @@ export function createInsights(deps) {
    */
   async function loadSection(section, { args, key, kept, ready, showState, fill }) {
     const { command, label, id } = SECTIONS[section];
-    const request = ++latest[section];
-    const superseded = () => request !== latest[section];
+    const superseded = latest[section].begin();
     const holds = () => shown[section] !== null && shown[section].key === key;
     if (!holds()) showState('Loading...');
     let answer;
@@ -107,7 +104,7 @@ export function createInsights(deps) {
     const box = byId('visibility-body');
     const args = { websiteId: website.id };
     if (website.companyName) args.companyName = website.companyName;
-    const label = websiteLabel(website);
+    const label = websiteLabel(website) || 'This website';
     return loadSection('visibility', {
       args,
       key: website.id,
