@@ -8,7 +8,6 @@
 
 #include "core/file_io.hpp"
 #include "core/file_modes.hpp"
-#include "core/home_folder.hpp"
 #include "core/unicode_text.hpp"
 
 namespace varno {
@@ -18,7 +17,9 @@ namespace {
 constexpr std::string_view kKeyName = "api_key";
 constexpr time_t kOldTemporaryFileAge = 60;  // seconds
 
-std::filesystem::path settings_folder() { return home_base() / ".varno"; }
+std::filesystem::path settings_folder(const Places& places) {
+  return places.home_base() / ".varno";
+}
 
 std::string_view trim_char(std::string_view text, char c) {
   while (!text.empty() && text.front() == c) text.remove_prefix(1);
@@ -86,14 +87,14 @@ ApiKeyLookup read_api_key_from_text(std::string_view bytes) {
 
 std::string api_key_file_text(const std::string& key) { return "api_key = \"" + key + "\"\n"; }
 
-ApiKeyLookup get_api_key() {
-  std::optional<std::string> text = read_utf8_file(settings_folder() / "config");
+ApiKeyLookup get_api_key(const Places& places) {
+  std::optional<std::string> text = read_utf8_file(settings_folder(places) / "config");
   if (!text) return {std::nullopt, std::string(kNoConfigError)};
   return read_api_key_from_text(*text);
 }
 
-Outcome save_api_key(const std::string& key) {
-  std::filesystem::path folder = settings_folder();
+Outcome save_api_key(const Places& places, const std::string& key) {
+  std::filesystem::path folder = settings_folder(places);
   if (FsError error = create_folders(folder, kPrivateFolderMode)) return Outcome::failure(*error);
   FsError error = write_file_atomically(folder / "config", api_key_file_text(key),
                                         {.bits = kPrivateFileMode, .keep_existing = false});

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/outcome.hpp"
+#include "core/places.hpp"
 
 namespace varno {
 
@@ -20,7 +21,7 @@ struct ApiKeyLookup {
 };
 
 // Reads ~/.varno/config afresh on every call; blocking file work, call it off the UI thread.
-ApiKeyLookup get_api_key();
+ApiKeyLookup get_api_key(const Places& places);
 
 // What get_api_key answers for a settings file holding `bytes`.
 ApiKeyLookup read_api_key_from_text(std::string_view bytes);
@@ -31,6 +32,6 @@ std::string api_key_file_text(const std::string& key);
 // Stores `key` verbatim as the one line `api_key = "<key>"` in ~/.varno/config, owner
 // read/write only, atomically; removes what killed saves left. Answers null, or the
 // file-system error text (never the key).
-Outcome save_api_key(const std::string& key);
+Outcome save_api_key(const Places& places, const std::string& key);
 
 }  // namespace varno

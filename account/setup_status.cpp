@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "account/api_key.hpp"
-#include "core/home_folder.hpp"
 #include "core/program_output.hpp"
 #include "core/unicode_text.hpp"
 
@@ -18,9 +17,9 @@ bool path_exists(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> claude_candidates() {
+std::vector<std::string> claude_candidates(const Places& places) {
   std::vector<std::string> candidates;
-  if (auto home = home_folder()) {
+  if (const auto& home = places.home) {
     std::string base = utf8_lossy(home->string());
     candidates.push_back((std::filesystem::path(base) / ".local/bin/claude").string());
     candidates.push_back((std::filesystem::path(base) / ".claude/local/claude").string());
@@ -32,8 +31,8 @@ std::vector<std::string> claude_candidates() {
 
 }  // namespace
 
-std::optional<std::string> find_claude_binary() {
-  for (const auto& candidate : claude_candidates())
+std::optional<std::string> find_claude_binary(const Places& places) {
+  for (const auto& candidate : claude_candidates(places))
     if (path_exists(candidate)) return candidate;
   ProgramOutput which = run_for_output({"which", "claude"});
   if (!which.started() || which.exit_status != 0) return std::nullopt;
@@ -42,26 +41,25 @@ std::optional<std::string> find_claude_binary() {
   return path;
 }
 
-std::optional<std::filesystem::path> find_varno_binary() {
-  auto home = home_folder();
-  if (!home) return std::nullopt;
-  std::filesystem::path tool = *home / ".varno/bin/varno";
+std::optional<std::filesystem::path> find_varno_binary(const Places& places) {
+  if (!places.home) return std::nullopt;
+  std::filesystem::path tool = *places.home / ".varno/bin/varno";
   if (!path_exists(tool)) return std::nullopt;
   return tool;
 }
 
-Outcome check_setup() {
-  bool claude_installed = find_claude_binary().has_value();
-  bool api_key_configured = get_api_key().key.has_value();
-  bool brand_configured = path_exists(home_base() / ".varno/brand.yml");
+Outcome check_setup(const Places& places) {
+  bool claude_installed = find_claude_binary(places).has_value();
+  bool api_key_configured = get_api_key(places).key.has_value();
+  bool brand_configured = path_exists(places.home_base() / ".varno/brand.yml");
   return Outcome::success(Json{{"api_key_configured", api_key_configured},
                                {"brand_configured", brand_configured},
                                {"claude_installed", claude_installed},
                                {"ready", claude_installed && api_key_configured}});
 }
 
-Outcome check_companion() {
-  return Outcome::success(Json{{"installed", find_varno_binary().has_value()}});
+Outcome check_companion(const Places& places) {
+  return Outcome::success(Json{{"installed", find_varno_binary(places).has_value()}});
 }
 
 }  // namespace varno

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "account/api_key.hpp"
-#include "core/app_config.hpp"
 #include "core/http_client.hpp"
 
 namespace varno {
@@ -13,13 +12,14 @@ namespace {
 constexpr std::string_view kKeyUnsendable =
     "API key contains characters that cannot be sent. Enter it again in Settings.";
 
-Outcome api_request(HttpMethod method, std::string_view path, std::optional<std::string> body,
+Outcome api_request(const Places& places, HttpMethod method, std::string_view path,
+                    std::optional<std::string> body,
                     std::size_t max_body_bytes = kDefaultMaxBodyBytes) {
-  ApiKeyLookup lookup = get_api_key();
+  ApiKeyLookup lookup = get_api_key(places);
   if (!lookup.key) return Outcome::failure(lookup.error);
   if (!is_sendable_header_value(*lookup.key)) return Outcome::failure(std::string(kKeyUnsendable));
   return fetch_json({.method = method,
-                     .url = service_url("/api/v1" + std::string(path)),
+                     .url = places.service_url("/api/v1" + std::string(path)),
                      .authorization = "Bearer " + *lookup.key,
                      .json_body = std::move(body)},
                     {.max_body_bytes = max_body_bytes});
@@ -27,16 +27,16 @@ Outcome api_request(HttpMethod method, std::string_view path, std::optional<std:
 
 }  // namespace
 
-Outcome api_get(std::string_view path, std::size_t max_body_bytes) {
-  return api_request(HttpMethod::Get, path, std::nullopt, max_body_bytes);
+Outcome api_get(const Places& places, std::string_view path, std::size_t max_body_bytes) {
+  return api_request(places, HttpMethod::Get, path, std::nullopt, max_body_bytes);
 }
 
-Outcome api_post(std::string_view path, const Json& body) {
-  return api_request(HttpMethod::Post, path, json_text(body));
+Outcome api_post(const Places& places, std::string_view path, const Json& body) {
+  return api_request(places, HttpMethod::Post, path, json_text(body));
 }
 
-Outcome api_patch(std::string_view path, const Json& body) {
-  return api_request(HttpMethod::Patch, path, json_text(body));
+Outcome api_patch(const Places& places, std::string_view path, const Json& body) {
+  return api_request(places, HttpMethod::Patch, path, json_text(body));
 }
 
 }  // namespace varno

@@ -6,6 +6,7 @@
 
 #include "core/http_client.hpp"
 #include "core/outcome.hpp"
+#include "core/places.hpp"
 
 namespace varno {
 
@@ -22,8 +23,9 @@ inline constexpr std::size_t kListBodyBytes = 16 * 1024 * 1024;
 // the response body as JSON whatever the status, or the error text of fetch_json. A GET may
 // lower the longest body read (past it, fetch_json's "response body too large"). Blocking;
 // call from an asynchronous command body.
-Outcome api_get(std::string_view path, std::size_t max_body_bytes = kDefaultMaxBodyBytes);
-Outcome api_post(std::string_view path, const Json& body);
-Outcome api_patch(std::string_view path, const Json& body);
+Outcome api_get(const Places& places, std::string_view path,
+                std::size_t max_body_bytes = kDefaultMaxBodyBytes);
+Outcome api_post(const Places& places, std::string_view path, const Json& body);
+Outcome api_patch(const Places& places, std::string_view path, const Json& body);
 
 }  // namespace varno

@@ -80,12 +80,12 @@ Json visibility_summary(const Json& leaderboard, const std::optional<std::string
               {"topCompetitors", std::move(competitors)}};
 }
 
-Outcome get_leaderboard(const std::string& website_id) {
-  return api_get("/websites/" + website_id + "/prompts/leaderboard?lastDays=30");
+Outcome get_leaderboard(const Places& places, const std::string& website_id) {
+  return api_get(places, "/websites/" + website_id + "/prompts/leaderboard?lastDays=30");
 }
 
-Outcome get_opportunities(const std::string& website_id) {
-  return api_get("/websites/" + website_id + "/opportunities", kListBodyBytes);
+Outcome get_opportunities(const Places& places, const std::string& website_id) {
+  return api_get(places, "/websites/" + website_id + "/opportunities", kListBodyBytes);
 }
 
 }  // namespace varno

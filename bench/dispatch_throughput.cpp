@@ -1,6 +1,6 @@
 // Dispatches per second through the real Dispatcher, in process: the synchronous
 // get_app_version, and an asynchronous command (default get_claude_md, which reads a
-// missing file under a throwaway HOME) one at a time and many in flight.
+// missing file in a throwaway home folder) one at a time and many in flight.
 //   varno_bench_dispatch [ASYNC_COMMAND] [SECONDS_PER_FIGURE]
 // Prints figures only; it asserts nothing.
 #include <atomic>
@@ -13,27 +13,19 @@
 #include <mutex>
 #include <string>
 
-#include "host/dispatcher.hpp"
+#include "tests/unit/support/test_host.hpp"
 
 namespace {
 
 using namespace varno;
 using Clock = std::chrono::steady_clock;
 
-class NullShell : public Shell {
- public:
-  void emit(const std::string&, const Json&) override {}
-  void raise_main_window() override {}
-};
-
 struct Host {
-  ChannelState channel;
-  PendingDeepLinks links;
-  NullShell shell;
-  Store store;
-  HostHandle handle{app_config(), channel, links, shell, store};
-  TaskRuntime runtime;
-  Dispatcher dispatcher{handle, runtime};
+  explicit Host(const std::filesystem::path& home)
+      : test_host(places_in_home(home, "http://127.0.0.1:1")) {}
+  testing::TestHost test_host;
+  Dispatcher& dispatcher = test_host.parts.dispatcher;
+  TaskRuntime& runtime = test_host.parts.runtime;
 };
 
 double seconds_since(Clock::time_point start) {
@@ -116,9 +108,8 @@ int main(int argc, char** argv) {
 
   std::string home = (std::filesystem::temp_directory_path() / "varno-bench-XXXXXX").string();
   if (!mkdtemp(home.data())) return 1;
-  setenv("HOME", home.c_str(), 1);
 
-  Host host;
+  Host host(home);
   sync_calls(host, budget);
   async_one_at_a_time(host, command, budget);
   async_batches(host, command, 100, budget);

@@ -1,10 +1,8 @@
 #include "core/app_config.hpp"
 
-#include <cstdlib>
-
-#if !defined(VARNO_DEFAULT_SERVICE_ORIGIN) || !defined(VARNO_PRODUCT_NAME) || \
-    !defined(VARNO_VERSION) || !defined(VARNO_BUNDLE_ID) || !defined(VARNO_URL_SCHEME)
-#error "the build sets the service origin, product name, version, bundle id and URL scheme"
+#if !defined(VARNO_PRODUCT_NAME) || !defined(VARNO_VERSION) || !defined(VARNO_BUNDLE_ID) || \
+    !defined(VARNO_URL_SCHEME)
+#error "the build sets the product name, version, bundle id and URL scheme"
 #endif
 
 namespace varno {
@@ -48,14 +46,5 @@ static_assert(!kConfig.main_window.transparent, "the window shell draws opaque w
 }  // namespace
 
 const AppConfig& app_config() { return kConfig; }
-
-std::string service_origin() {
-  const char* env = std::getenv("VARNO_SERVICE_ORIGIN");
-  std::string origin = (env && *env) ? env : VARNO_DEFAULT_SERVICE_ORIGIN;
-  while (!origin.empty() && origin.back() == '/') origin.pop_back();
-  return origin;
-}
-
-std::string service_url(std::string_view path) { return service_origin() + std::string(path); }
 
 }  // namespace varno

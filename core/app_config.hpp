@@ -32,11 +32,4 @@ struct AppConfig {
 
 const AppConfig& app_config();
 
-// The service's scheme and host without a trailing slash: the environment variable
-// VARNO_SERVICE_ORIGIN when set and not empty, else the build-time default.
-std::string service_origin();
-
-// The service origin followed by `path`, for the requests that carry no key.
-std::string service_url(std::string_view path);
-
 }  // namespace varno

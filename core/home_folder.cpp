@@ -30,6 +30,4 @@ std::optional<std::filesystem::path> home_folder() {
   return user_database_home();
 }
 
-std::filesystem::path home_base() { return home_folder().value_or(std::filesystem::path()); }
-
 }  // namespace varno

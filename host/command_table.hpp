@@ -11,11 +11,16 @@ namespace varno {
 
 enum class Runs { Sync, Async };
 
-// What the host hands to a body's leading parameters: the configuration, the managed
-// state and the window shell. They never appear among the page's arguments.
+// What the host hands to a body's leading parameters: the configuration, the user's and the
+// service's places, the managed state and the window shell. They never appear among the
+// page's arguments.
 template <>
 struct Supplies<HostHandle, const AppConfig&> : std::true_type {
   static const AppConfig& from(HostHandle& host) { return host.config; }
+};
+template <>
+struct Supplies<HostHandle, const Places&> : std::true_type {
+  static const Places& from(HostHandle& host) { return host.places; }
 };
 template <>
 struct Supplies<HostHandle, ChannelState&> : std::true_type {

@@ -43,32 +43,33 @@ Outcome keep(Store& store, const std::string& key, Outcome answer) {
 
 }  // namespace
 
-Outcome save_api_key(Store& store, const std::string& key) {
-  Outcome saved = varno::save_api_key(key);
+Outcome save_api_key(const Places& places, Store& store, const std::string& key) {
+  Outcome saved = varno::save_api_key(places, key);
   if (saved.ok()) store.forget_answers();
   return saved;
 }
 
-Outcome list_websites(Store& store) {
-  return keep(store, key_of(kWebsites, std::nullopt), varno::list_websites());
+Outcome list_websites(const Places& places, Store& store) {
+  return keep(store, key_of(kWebsites, std::nullopt), varno::list_websites(places));
 }
 
-Outcome get_visibility_score(Store& store, const std::string& website_id,
+Outcome get_visibility_score(const Places& places, Store& store, const std::string& website_id,
                              const std::optional<std::string>& company_name) {
-  Outcome board = get_leaderboard(website_id);
+  Outcome board = get_leaderboard(places, website_id);
   if (!board.ok()) return board;
   Outcome summary = Outcome::success(visibility_summary(board.value(), company_name));
   keep_if_data(store, key_of(kVisibility, website_id), board, summary.value());
   return summary;
 }
 
-Outcome get_opportunities(Store& store, const std::string& website_id) {
-  return keep(store, key_of(kOpportunities, website_id), varno::get_opportunities(website_id));
+Outcome get_opportunities(const Places& places, Store& store, const std::string& website_id) {
+  return keep(store, key_of(kOpportunities, website_id),
+              varno::get_opportunities(places, website_id));
 }
 
-Outcome list_articles(Store& store, const std::string& website_id,
+Outcome list_articles(const Places& places, Store& store, const std::string& website_id,
                       const std::optional<std::string>& status) {
-  Outcome answer = varno::list_articles(website_id, status);
+  Outcome answer = varno::list_articles(places, website_id, status);
   if (status) return answer;
   return keep(store, key_of(kArticles, website_id), answer);
 }

@@ -6,6 +6,7 @@
 
 #include "core/app_config.hpp"
 #include "core/file_io.hpp"
+#include "core/places.hpp"
 #include "host/composition.hpp"
 #include "host/shell/window_shell.hpp"
 
@@ -19,8 +20,9 @@ constexpr int kShellFailureStatus = 101;
 // do, and only once every task has finished: the host never cancels one, and their late
 // answers find the window gone.
 struct Host {
-  explicit Host(const AppConfig& config)
-      : shell(make_window_shell(config)), parts(*shell, *shell) {}
+  Host(const AppConfig& config, Places places)
+      : shell(make_window_shell(config, places.service_origin)),
+        parts(*shell, *shell, std::move(places)) {}
 
   std::unique_ptr<WindowShell> shell;  // with its dialog and deep-link services
   HostParts parts;
@@ -31,7 +33,8 @@ struct Host {
 int run(int argc, char** argv) {
   ignore_file_size_signal();
   try {
-    auto owned = std::make_unique<Host>(app_config());
+    // The one place the environment is read: the parts are handed what it names.
+    auto owned = std::make_unique<Host>(app_config(), places_from_environment());
     Host& host = *owned;
     host.shell->install({
         .on_page_call =

@@ -86,7 +86,6 @@ struct Store::Open {
   WordTokenizer tokenizer;
 };
 
-Store::Store() = default;
 Store::Store(std::filesystem::path file) : file_(std::move(file)) {}
 Store::~Store() = default;
 
@@ -94,7 +93,7 @@ Outcome Store::with_store(Access access, const std::function<Outcome(Open&)>& bo
   std::lock_guard guard(mutex_);
   try {
     if (!open_) {
-      OpenedStore opened = open_store(file_ ? *file_ : store_file());
+      OpenedStore opened = open_store(file_);
       notice_ = std::move(opened.notice);
       open_ = std::make_unique<Open>(std::move(opened));
     }

@@ -25,8 +25,7 @@ struct RememberedAnswer {
 // Times are milliseconds since the Unix epoch. Answer shapes: host/command_table.cpp.
 class Store {
  public:
-  // The file store_file() names at the first call.
-  Store();
+  // The store in `file` (store_file names the user's), opened at the first call.
   explicit Store(std::filesystem::path file);
   ~Store();
   Store(const Store&) = delete;
@@ -59,7 +58,7 @@ class Store {
   // to History: …" for a write, "Could not read History: …" for a read.
   Outcome with_store(Access access, const std::function<Outcome(Open&)>& body);
 
-  std::optional<std::filesystem::path> file_;
+  std::filesystem::path file_;
   std::mutex mutex_;
   std::unique_ptr<Open> open_;
   std::optional<std::string> notice_;

@@ -5,12 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 
 #include "core/file_io.hpp"
 #include "core/file_modes.hpp"
-#include "core/home_folder.hpp"
 #include "core/os_error.hpp"
 #include "store/schema.hpp"
 
@@ -76,13 +74,7 @@ std::string set_aside(const fs::path& file) {
 
 }  // namespace
 
-fs::path store_file() {
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  fs::path base = data_home && fs::path(data_home).is_absolute()
-                      ? fs::path(data_home)
-                      : home_base() / ".local" / "share";
-  return base / "varno" / "varno.sqlite3";
-}
+fs::path store_file(const Places& places) { return places.data_home / "varno" / "varno.sqlite3"; }
 
 std::string set_aside_name(const fs::path& file, std::chrono::system_clock::time_point when) {
   std::time_t seconds = std::chrono::system_clock::to_time_t(when);

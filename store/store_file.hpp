@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "core/places.hpp"
 #include "store/sqlite_handle.hpp"
 
 namespace varno {
 
-// $XDG_DATA_HOME/varno/varno.sqlite3; when XDG_DATA_HOME is unset, empty or relative,
-// ~/.local/share stands for it.
-std::filesystem::path store_file();
+// The store's file in the data folder: varno/varno.sqlite3 in it.
+std::filesystem::path store_file(const Places& places);
 
 struct OpenedStore {
   std::unique_ptr<sqlite::Database> db;

@@ -12,7 +12,6 @@
 
 #include "account/setup_status.hpp"
 #include "core/child_process.hpp"
-#include "core/home_folder.hpp"
 #include "workspace/companion_trust.hpp"
 #include "workspace/port_clearing.hpp"
 #include "workspace/session_launch_text.hpp"
@@ -22,21 +21,22 @@ namespace varno {
 
 namespace {
 
-std::string session_folder(std::optional<std::string> working_dir) {
+std::string session_folder(const Places& places, std::optional<std::string> working_dir) {
   if (working_dir) return std::move(*working_dir);
-  if (auto home = home_folder()) return home->string();
+  if (places.home) return places.home->string();
   return "/tmp";
 }
 
 }  // namespace
 
-Outcome start_channel_session(ChannelState& channel, std::optional<std::uint16_t> port,
+Outcome start_channel_session(const Places& places, ChannelState& channel,
+                              std::optional<std::uint16_t> port,
                               std::optional<std::string> working_dir) {
   const std::uint16_t session_port = port.value_or(kDefaultChannelPort);
-  std::optional<std::filesystem::path> tool = find_varno_binary();
+  std::optional<std::filesystem::path> tool = find_varno_binary(places);
   // A tool that another user could have changed is neither run nor taken for ours.
   std::optional<std::string> refusal;
-  if (tool) refusal = companion_refusal(*tool, home_folder().value_or(""));
+  if (tool) refusal = companion_refusal(*tool, places.home_base());
 
   // Only a companion left on the port by an earlier start is ended: any other program
   // there is not ours to kill. The pause lets the killed server release the port. Command
@@ -58,7 +58,7 @@ Outcome start_channel_session(ChannelState& channel, std::optional<std::uint16_t
   const std::string tool_path = (absolute_tool.empty() ? *tool : absolute_tool).string();
 
   const std::string line =
-      session_launch_line(session_folder(std::move(working_dir)), tool_path, session_port);
+      session_launch_line(session_folder(places, std::move(working_dir)), tool_path, session_port);
   if (Spawned terminal = open_terminal_window(line); !terminal)
     return Outcome::failure("Failed to open Terminal: " + terminal.error);
 
@@ -69,10 +69,10 @@ Outcome start_channel_session(ChannelState& channel, std::optional<std::uint16_t
   return Outcome::success(session_port);
 }
 
-Outcome probe_chat_port(std::uint16_t port) {
+Outcome probe_chat_port(const Places& places, std::uint16_t port) {
   if (loopback_port_free(port)) return Outcome::success("free");
-  std::optional<std::filesystem::path> tool = find_varno_binary();
-  const bool trusted = tool && !companion_refusal(*tool, home_folder().value_or(""));
+  std::optional<std::filesystem::path> tool = find_varno_binary(places);
+  const bool trusted = tool && !companion_refusal(*tool, places.home_base());
   return Outcome::success(trusted && tool_listens(port, *tool) ? "companion" : "other");
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/outcome.hpp"
+#include "core/places.hpp"
 #include "workspace/channel_state.hpp"
 
 namespace varno {
@@ -15,13 +16,14 @@ namespace varno {
 // port or when another user could have changed the tool (workspace/companion_trust.hpp).
 // Answers the port and records it in `channel`; the session is neither kept nor waited for
 // and outlives the host.
-Outcome start_channel_session(ChannelState& channel, std::optional<std::uint16_t> port,
+Outcome start_channel_session(const Places& places, ChannelState& channel,
+                              std::optional<std::uint16_t> port,
                               std::optional<std::string> working_dir);
 
 // What holds the port: "free" when nothing listens on 127.0.0.1 there, "companion" when a
 // listener runs the companion tool (found as port clearing finds it, and only a tool no
 // other user could have changed), else "other". Never fails.
-Outcome probe_chat_port(std::uint16_t port);
+Outcome probe_chat_port(const Places& places, std::uint16_t port);
 
 // True when something accepts TCP connections on 127.0.0.1 at the port; never fails.
 Outcome check_channel_ready(std::uint16_t port);

@@ -2,7 +2,6 @@
 
 #include "core/file_io.hpp"
 #include "core/file_modes.hpp"
-#include "core/home_folder.hpp"
 #include "core/json.hpp"
 #include "core/os_error.hpp"
 
@@ -13,7 +12,7 @@ namespace {
 // Instructions files are text a person writes; past this, something else lies there.
 constexpr size_t kInstructionsLimit = size_t{8} << 20;
 
-std::filesystem::path claude_folder() { return home_base() / ".claude"; }
+std::filesystem::path claude_folder(const Places& places) { return places.home_base() / ".claude"; }
 
 // Why the instructions file gave no text, as the page shows it.
 std::string unreadable_text(const FileText& read) {
@@ -33,15 +32,15 @@ std::string unreadable_text(const FileText& read) {
 
 }  // namespace
 
-Outcome get_claude_md() {
-  FileText read = read_text_file(claude_folder() / "CLAUDE.md", kInstructionsLimit);
+Outcome get_claude_md(const Places& places) {
+  FileText read = read_text_file(claude_folder(places) / "CLAUDE.md", kInstructionsLimit);
   if (read.text) return Outcome::success(std::move(*read.text));
   if (read.failure == ReadFailure::Missing) return Outcome::success("");
   return Outcome::failure(unreadable_text(read));
 }
 
-Outcome save_claude_md(const std::string& content) {
-  std::filesystem::path folder = claude_folder();
+Outcome save_claude_md(const Places& places, const std::string& content) {
+  std::filesystem::path folder = claude_folder(places);
   if (FsError error = create_folders(folder, kSharedFolderMode)) return Outcome::failure(*error);
   if (FsError error = write_file_atomically(folder / "CLAUDE.md", content,
                                             {.bits = kSharedFileMode, .keep_existing = true}))
@@ -49,8 +48,8 @@ Outcome save_claude_md(const std::string& content) {
   return Outcome::success();
 }
 
-Outcome get_mcp_servers() {
-  std::string text = read_utf8_file(claude_folder() / "mcp.json").value_or("{}");
+Outcome get_mcp_servers(const Places& places) {
+  std::string text = read_utf8_file(claude_folder(places) / "mcp.json").value_or("{}");
   return Outcome::success(parse_json(text).value_or(Json::object()));
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/file_io.hpp"
 #include "core/file_modes.hpp"
-#include "core/home_folder.hpp"
 #include "core/unicode_text.hpp"
 
 namespace varno {
@@ -15,8 +14,8 @@ Outcome ensure_dir(const std::string& path) {
   return Outcome::success();
 }
 
-Outcome get_home_dir() {
-  auto home = home_folder();
+Outcome get_home_dir(const Places& places) {
+  const auto& home = places.home;
   if (!home) return Outcome::failure("Could not find home directory");
   return Outcome::success(utf8_lossy(home->string()));
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/outcome.hpp"
+#include "core/places.hpp"
 
 namespace varno {
 
@@ -12,6 +13,6 @@ Outcome ensure_dir(const std::string& path);
 
 // The home folder as text. Only a lookup of HOME or the user database, so quick enough
 // for the UI thread.
-Outcome get_home_dir();
+Outcome get_home_dir(const Places& places);
 
 }  // namespace varno

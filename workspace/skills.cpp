@@ -9,7 +9,6 @@
 
 #include "core/file_io.hpp"
 #include "core/file_modes.hpp"
-#include "core/home_folder.hpp"
 #include "core/os_error.hpp"
 #include "core/unicode_text.hpp"
 
@@ -21,7 +20,7 @@ namespace {
 
 constexpr std::string_view kEnding = ".md";
 
-fs::path skill_folder() { return home_base() / ".varno" / "skills"; }
+fs::path skill_folder(const Places& places) { return places.home_base() / ".varno" / "skills"; }
 
 // A name must stay one file name inside the skill folder: a slash would leave it, and a
 // NUL would silently cut the path short at the system call.
@@ -63,8 +62,8 @@ std::string skill_label(std::string_view content, std::string_view name) {
   return label;
 }
 
-Outcome list_custom_skills() {
-  fs::path folder = skill_folder();
+Outcome list_custom_skills(const Places& places) {
+  fs::path folder = skill_folder(places);
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return Outcome::success(Json::array());
   DIR* listing = ::opendir(folder.c_str());
@@ -84,9 +83,10 @@ Outcome list_custom_skills() {
   return Outcome::success(std::move(skills));
 }
 
-Outcome save_custom_skill(const std::string& name, const std::string& content) {
+Outcome save_custom_skill(const Places& places, const std::string& name,
+                          const std::string& content) {
   if (auto refusal = refused_name(name)) return Outcome::failure(*refusal);
-  fs::path folder = skill_folder();
+  fs::path folder = skill_folder(places);
   if (FsError error = create_folders(folder, kPrivateFolderMode)) return Outcome::failure(*error);
   if (FsError error = write_file_atomically(folder / (name + std::string(kEnding)), content,
                                             {.bits = kPrivateFileMode, .keep_existing = true}))
@@ -94,9 +94,9 @@ Outcome save_custom_skill(const std::string& name, const std::string& content) {
   return Outcome::success();
 }
 
-Outcome delete_custom_skill(const std::string& name) {
+Outcome delete_custom_skill(const Places& places, const std::string& name) {
   if (auto refusal = refused_name(name)) return Outcome::failure(*refusal);
-  fs::path file = skill_folder() / (name + std::string(kEnding));
+  fs::path file = skill_folder(places) / (name + std::string(kEnding));
   if (::unlink(file.c_str()) != 0) return Outcome::failure(os_error_text(errno));
   return Outcome::success();
 }

@@ -48,7 +48,8 @@ class WindowShell : public Shell, public Dialogs {
   virtual int run(int argc, char** argv) = 0;
 };
 
-// Prepares the platform's application from the fixed configuration.
-std::unique_ptr<WindowShell> make_window_shell(const AppConfig& config);
+// Prepares the platform's application from the fixed configuration, for a page that talks
+// to the service at `service_origin`.
+std::unique_ptr<WindowShell> make_window_shell(const AppConfig& config, std::string service_origin);
 
 }  // namespace varno

@@ -1,7 +1,8 @@
-// The Insights screen against the mock service's demo data: visibility, opportunities, articles,
-// comments with exact offsets, resolve, publish (and its panel's keys), edit (and a failed save
-// keeping the text), a website switch racing a slow answer, adding a website, error states, axe
-// and the keyboard.
+// The Insights screen: visibility, opportunities, articles, comments with exact offsets,
+// resolve, publish (and its panel's keys), edit (and a failed save keeping the text), a website
+// switch racing a slow answer, adding a website, error states, axe and the keyboard. Each block
+// starts its own session with its own mock service, scripted with the answers its tests
+// assert (insights_answers.mjs); changes a test makes go through the mock's own data.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
@@ -10,12 +11,11 @@ import { eventually, startSession, waitForScreen } from './app_session.mjs';
 import { startChatRig } from './chat_rig.mjs';
 import { COMPOSING_ENTERS } from './composition.mjs';
 import { assertFits } from './layout_checks.mjs';
+import {
+  A1, A3, articleListRules, articleRules, commentRules, emptyWebsiteRules, screenRules, websiteRules,
+} from './insights_answers.mjs';
+import { scriptMock } from './mock_service.mjs';
 import { shoot } from './screens.mjs';
-
-const A1 = '# How to choose a warehouse robot\n\nStart with the aisle width.\n\n## What to measure\n\n'
-  + '- Aisle width and turning space\n- Peak orders per hour\n- Shelf height\n\n'
-  + 'A robot that cannot turn in your aisles is **no robot at all**.';
-const A3 = '# Café logistics\n\nNaïve routing wastes 30 % of a shift — smart fleets 🤖 fix that.';
 
 const texts = (page, selector) => page.locator(selector).allTextContents();
 
@@ -41,19 +41,30 @@ async function openArticle(page, title) {
   await page.locator('#article-actions:not(.hidden)').waitFor();
 }
 
-describe('insights', { timeout: 300000 }, () => {
-  let session;
-  let page;
-  let mock;
+// The session of the running block, on the Insights screen of a signed-in user whose mock
+// service answers `rules` before its own data. Blocks run one after the other.
+let session;
+let page;
+let mock;
+function sessionPerBlock(rules) {
   before(async () => {
-    session = await startSession({ claude: true, apiKey: 'vrn_k' });
+    session = undefined;
+    session = await startSession({ claude: true, apiKey: 'vrn_k', rules });
     ({ page, mock } = session);
     await openInsights(page);
   });
   after(async () => {
-    assert.deepEqual(session.rig.pageErrors(), []);
-    await session?.close();
+    try {
+      if (session) assert.deepEqual(session.rig.pageErrors(), []);
+    } finally {
+      await session?.close();
+    }
   });
+}
+
+describe('insights: visibility and opportunities', { timeout: 300000 }, () => {
+  sessionPerBlock([...websiteRules(), ...screenRules(), ...articleListRules(), ...articleRules(['a1']),
+    ...commentRules(['a1'])]);
 
   test('the nav item stands between Chat and Help', async () => {
     assert.deepEqual(await page.locator('.sidebar-nav .nav-item').evaluateAll((items) => items.map((i) => i.dataset.screen)),
@@ -95,6 +106,27 @@ describe('insights', { timeout: 300000 }, () => {
   test('the filled screen fits at 900 × 600 and 1100 × 750', async () => {
     await assertFits(session.rig, 'insights', { scroller: '.main-content' });
   });
+
+  test('axe finds nothing serious in any state of the screen', async () => {
+    await page.locator('#website-select').selectOption('w1');
+    await page.locator('#visibility-score').waitFor();
+    await assertNoSeriousAxeFindings(page, 'insights');
+    await openArticle(page, 'How to choose a warehouse robot');
+    await assertNoSeriousAxeFindings(page, 'article');
+    for (const mode of ['Review source', 'Edit']) {
+      await page.getByRole('button', { name: mode, exact: true }).click();
+      await assertNoSeriousAxeFindings(page, `article ${mode}`);
+    }
+    await page.getByRole('button', { name: 'Discard changes' }).click();
+    await page.getByRole('button', { name: 'Add website' }).click();
+    await assertNoSeriousAxeFindings(page, 'add website');
+    await page.keyboard.press('Escape');
+  });
+});
+
+describe('insights: articles', { timeout: 300000 }, () => {
+  sessionPerBlock([...websiteRules(), ...screenRules(), ...articleListRules(),
+    ...articleRules(['a1', 'a2', 'a4']), ...commentRules(['a1', 'a2', 'a4'])]);
 
   test('articles: the list, the status filter and "Showing the first 20"', async () => {
     const list = () => texts(page, '#articles-list .article-open');
@@ -223,6 +255,10 @@ describe('insights', { timeout: 300000 }, () => {
         (err) => err === `Refusing to open "${refused}": mail links that attach files are not opened`);
     }
   });
+});
+
+describe('insights: review comments', { timeout: 300000 }, () => {
+  sessionPerBlock([...websiteRules(), ...screenRules(), ...articleListRules(), ...articleRules(['a1', 'a3'])]);
 
   test('a review comment carries the selected text and its exact string offsets', async (t) => {
     const middle = A1.indexOf('aisle width');
@@ -271,6 +307,10 @@ describe('insights', { timeout: 300000 }, () => {
     const patched = await serviceCalls(mock, 'PATCH', '/api/v1/websites/w1/articles/a1/comments');
     assert.deepEqual(patched.at(-1)[2], { commentId: 'c1', resolved: true });
   });
+});
+
+describe('insights: publish', { timeout: 300000 }, () => {
+  sessionPerBlock([...websiteRules(), ...screenRules(), ...articleRules(['a1'])]);
 
   test('publish asks for the address and sends it', async () => {
     await openArticle(page, 'Five signs you have outgrown manual picking');
@@ -319,6 +359,10 @@ describe('insights', { timeout: 300000 }, () => {
     assert.equal(await page.locator('#publish-form').isVisible(), false);
     assert.equal(await page.locator('#article-view').isVisible(), true, 'only the panel closed');
   });
+});
+
+describe('insights: edit', { timeout: 300000 }, () => {
+  sessionPerBlock([...websiteRules(), ...screenRules(), ...emptyWebsiteRules('w2')]);
 
   test('edit: a failed save keeps the text; the draft survives screens and websites; a save sends the content', async () => {
     const edited = '# Five signs\n\nEdited — with “quotes” and 🤖.';
@@ -377,6 +421,10 @@ describe('insights', { timeout: 300000 }, () => {
     assert.equal(await page.locator('#opportunities-list .opportunity-item').count(), 4);
     assert.equal(await page.locator('#visibility-score').textContent(), '25%');
   });
+});
+
+describe('insights: empty, failed and odd answers', { timeout: 300000 }, () => {
+  sessionPerBlock([...websiteRules(), ...screenRules(), ...articleListRules(), ...emptyWebsiteRules('w2')]);
 
   test('empty website and error states, shown as text', async () => {
     await page.locator('#website-select').selectOption('w2');
@@ -419,6 +467,10 @@ describe('insights', { timeout: 300000 }, () => {
     await page.getByRole('button', { name: 'Refresh' }).click();
     await page.locator('#opportunities-list .skill-item-name', { hasText: 'best warehouse robots' }).waitFor();
   });
+});
+
+describe('insights: add website', { timeout: 300000 }, () => {
+  sessionPerBlock(screenRules());
 
   test('add website from the sidebar: created, listed and selected', async () => {
     await page.getByRole('button', { name: 'Add website' }).click();
@@ -449,29 +501,14 @@ describe('insights', { timeout: 300000 }, () => {
     await page.keyboard.press('Escape');
     assert.equal(await page.locator('#add-website-dialog').evaluate((d) => d.open), false);
   });
-
-  test('axe finds nothing serious in any state of the screen', async () => {
-    await page.locator('#website-select').selectOption('w1');
-    await page.locator('#visibility-score').waitFor();
-    await assertNoSeriousAxeFindings(page, 'insights');
-    await openArticle(page, 'How to choose a warehouse robot');
-    await assertNoSeriousAxeFindings(page, 'article');
-    for (const mode of ['Review source', 'Edit']) {
-      await page.getByRole('button', { name: mode, exact: true }).click();
-      await assertNoSeriousAxeFindings(page, `article ${mode}`);
-    }
-    await page.getByRole('button', { name: 'Discard changes' }).click();
-    await page.getByRole('button', { name: 'Add website' }).click();
-    await assertNoSeriousAxeFindings(page, 'add website');
-    await page.keyboard.press('Escape');
-  });
 });
 
 describe('insights by keyboard', { timeout: 300000 }, () => {
   let session;
   let page;
   before(async () => {
-    session = await startSession({ claude: true, apiKey: 'vrn_k' });
+    session = await startSession({ claude: true, apiKey: 'vrn_k',
+      rules: [...screenRules(), ...articleListRules(), ...articleRules(['a1'])] });
     page = session.page;
     await waitForScreen(page, 'app');
   });
@@ -535,6 +572,7 @@ describe('insights: Write article', { timeout: 120000 }, () => {
   let chat;
   before(async () => {
     chat = await startChatRig();
+    await scriptMock(chat.mockUrl, screenRules());
     await chat.rig.open();
   });
   after(async () => {

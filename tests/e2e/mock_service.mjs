@@ -32,6 +32,15 @@ async function runService(port, args) {
   };
 }
 
+// Adds rules (one object or an array) to the mock service at `origin`; the newest matching
+// rule answers.
+export async function scriptMock(origin, rules) {
+  const response = await fetch(`${origin}/__mock/script`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(rules),
+  });
+  return response.json();
+}
+
 /**
  * Starts the mock service on a free loopback port. `args` are its command-line options,
  * e.g. ['--approve-after', '3'].
@@ -59,7 +68,7 @@ export async function startMockService(args = []) {
   return {
     origin,
     // One rule object or an array of them; the newest matching rule answers.
-    script: (rules) => control('POST', '/__mock/script', rules),
+    script: (rules) => scriptMock(origin, rules),
     // Recorded requests, oldest first: {method, target, headers, body}.
     requests: () => control('GET', '/__mock/requests'),
     reset: () => control('POST', '/__mock/reset'),

@@ -11,6 +11,7 @@
 
 #include "core/app_config.hpp"
 #include "core/file_io.hpp"
+#include "core/places.hpp"
 #include "host/composition.hpp"
 #include "tools/varno-bridge/line_protocol.hpp"
 #include "tools/varno-bridge/page_server.hpp"
@@ -49,7 +50,7 @@ int run_stdio() {
   LineWriter out(print_line);
   LineProtocolShell shell(out);
   ScriptedDialogs dialogs([&out](const Json& m) { out.write(m); });
-  HostParts host(shell, dialogs);
+  HostParts host(shell, dialogs, places_from_environment());
   LineProtocol protocol(host.dispatcher, host.platform, dialogs, out);
 
   std::string line;
@@ -65,9 +66,9 @@ int run_serve(std::uint16_t port) {
     pages->broadcast(event, payload);
   });
   ScriptedDialogs dialogs([&out](const Json& m) { out.write(m); });
-  HostParts host(shell, dialogs);
+  HostParts host(shell, dialogs, places_from_environment());
   LineProtocol protocol(host.dispatcher, host.platform, dialogs, out);
-  PageServer server(port, service_origin(),
+  PageServer server(port, host.places.service_origin,
                     [&host](const std::string& name, const Json& args, Reply reply) {
                       host.page_call(name, args, std::move(reply));
                     });

@@ -34,8 +34,9 @@ gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
 
 }  // namespace
 
-GtkWindowShell::GtkWindowShell(const AppConfig& config)
+GtkWindowShell::GtkWindowShell(const AppConfig& config, std::string service_origin)
     : config_(config),
+      service_origin_(std::move(service_origin)),
       app_(gtk_application_new(std::string(config.bundle_id).c_str(),
                                G_APPLICATION_HANDLES_COMMAND_LINE)) {
   mark_main_thread();
@@ -138,7 +139,7 @@ void GtkWindowShell::create_main_window() {
   context_ = make_web_context();
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  bridge_messages_ = install_script_bridge(content, &bridge_, service_origin());
+  bridge_messages_ = install_script_bridge(content, &bridge_, service_origin_);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                             "user-content-manager", content, nullptr));
   g_object_unref(content);
@@ -228,8 +229,9 @@ void GtkWindowShell::message(const std::string& text, const Json& options, Reply
 
 namespace varno {
 
-std::unique_ptr<WindowShell> make_window_shell(const AppConfig& config) {
-  return std::make_unique<gtk::GtkWindowShell>(config);
+std::unique_ptr<WindowShell> make_window_shell(const AppConfig& config,
+                                               std::string service_origin) {
+  return std::make_unique<gtk::GtkWindowShell>(config, std::move(service_origin));
 }
 
 }  // namespace varno

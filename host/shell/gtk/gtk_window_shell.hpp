@@ -21,7 +21,7 @@ namespace varno::gtk {
 // embedded page from the application's own origin.
 class GtkWindowShell final : public WindowShell {
  public:
-  explicit GtkWindowShell(const AppConfig& config);
+  GtkWindowShell(const AppConfig& config, std::string service_origin);
   ~GtkWindowShell() override;
   GtkWindowShell(const GtkWindowShell&) = delete;
   GtkWindowShell& operator=(const GtkWindowShell&) = delete;
@@ -45,6 +45,7 @@ class GtkWindowShell final : public WindowShell {
   void create_main_window();
 
   const AppConfig& config_;
+  const std::string service_origin_;  // the page's requests to the service go there
   Hooks hooks_;
   // Null before start-up and after the window is closed; late work holds leases of it.
   std::shared_ptr<MainWindow> main_ = std::make_shared<MainWindow>();

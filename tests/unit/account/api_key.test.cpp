@@ -34,7 +34,7 @@ TEST_P(KeyFileReading, YieldsTheFirstNonEmptyValueOrTheRightError) {
   const auto& c = GetParam();
   TempHome home;
   testing::write_text(home.path() / ".varno/config", c.file);
-  ApiKeyLookup got = get_api_key();
+  ApiKeyLookup got = get_api_key(home.places());
   EXPECT_EQ(got.key, c.key);
   EXPECT_EQ(got.error, c.key ? "" : c.error);
 }
@@ -84,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ApiKeyReading, FailsWithNoConfigWhenTheFileCannotBeRead) {
   TempHome home;
-  EXPECT_EQ(get_api_key().error, kNoConfig);  // no folder
+  EXPECT_EQ(get_api_key(home.places()).error, kNoConfig);  // no folder
   fs::create_directories(home.path() / ".varno/config");
-  ApiKeyLookup got = get_api_key();  // a folder in place of the file
+  ApiKeyLookup got = get_api_key(home.places());  // a folder in place of the file
   EXPECT_FALSE(got.key);
   EXPECT_EQ(got.error, kNoConfig);
 }
@@ -102,12 +102,12 @@ class KeySaving : public ::testing::TestWithParam<SaveCase> {};
 TEST_P(KeySaving, WritesOneLineOfThirteenPlusNBytesOwnerOnly) {
   const auto& c = GetParam();
   TempHome home;
-  ASSERT_TRUE(save_api_key(c.key).ok());
+  ASSERT_TRUE(save_api_key(home.places(), c.key).ok());
   fs::path config = home.path() / ".varno/config";
   EXPECT_EQ(testing::read_text(config), "api_key = \"" + c.key + "\"\n");
   EXPECT_EQ(fs::file_size(config), c.key.size() + 13);
   EXPECT_EQ(testing::mode_of(config), 0600u);
-  EXPECT_EQ(get_api_key().key, c.read_back);
+  EXPECT_EQ(get_api_key(home.places()).key, c.read_back);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +125,7 @@ TEST(ApiKeySaving, ReplacesAWiderFileWithOtherLines) {
   fs::path config = home.path() / ".varno/config";
   testing::write_text(config, "api_key = \"old\"\nother = 1\n");
   fs::permissions(config, fs::perms(0644));
-  ASSERT_TRUE(save_api_key("new").ok());
+  ASSERT_TRUE(save_api_key(home.places(), "new").ok());
   EXPECT_EQ(testing::read_text(config), "api_key = \"new\"\n");
   EXPECT_EQ(testing::mode_of(config), 0600u);
 }
@@ -135,14 +135,14 @@ TEST(ApiKeySaving, ReportsFileSystemErrorsWithoutTheKeyAndLeavesNoTemporaryFile)
   {
     TempHome home;
     testing::write_text(home.path() / ".varno", "a file where the folder belongs");
-    Outcome o = save_api_key(key);
+    Outcome o = save_api_key(home.places(), key);
     ASSERT_FALSE(o.ok());
     EXPECT_EQ(o.error(), "File exists (os error 17)");
   }
   {
     TempHome home;
     fs::create_directories(home.path() / ".varno/config");
-    Outcome o = save_api_key(key);
+    Outcome o = save_api_key(home.places(), key);
     ASSERT_FALSE(o.ok());
     EXPECT_EQ(o.error(), "Is a directory (os error 21)");
     EXPECT_EQ(o.error().find(key), std::string::npos);
@@ -189,7 +189,7 @@ TEST_P(KeySaveCleanUp, RemovesWhatKilledSavesLeftAndNothingElse) {
   const fs::path folder = home.path() / ".varno";
   for (const char* key : {"new", ""}) {
     plant(folder, c);
-    ASSERT_TRUE(save_api_key(key).ok());
+    ASSERT_TRUE(save_api_key(home.places(), key).ok());
     EXPECT_EQ(fs::exists(fs::symlink_status(folder / c.name)), !c.removed)
         << "saving \"" << key << '"';
     EXPECT_EQ(testing::read_text(folder / "config"), api_key_file_text(key));
@@ -240,18 +240,18 @@ TEST(ApiKeySaving, ConcurrentReadersSeeOnlyCompleteContents) {
   TempHome home;
   const std::string short_key = "short";
   const std::string long_key(3000, 'k');
-  ASSERT_TRUE(save_api_key(short_key).ok());
+  ASSERT_TRUE(save_api_key(home.places(), short_key).ok());
   fs::path config = home.path() / ".varno/config";
 
   std::atomic<bool> done{false};
   std::atomic<int> bad_reads{0}, reads{0};
   auto writer = [&](const std::string& key) {
     for (int i = 0; i < 60; ++i)
-      if (!save_api_key(key).ok()) ++bad_reads;
+      if (!save_api_key(home.places(), key).ok()) ++bad_reads;
   };
   auto reader = [&] {
     while (!done) {
-      ApiKeyLookup got = get_api_key();
+      ApiKeyLookup got = get_api_key(home.places());
       std::string raw = testing::read_text(config);
       bool complete =
           raw == "api_key = \"" + short_key + "\"\n" || raw == "api_key = \"" + long_key + "\"\n";
@@ -269,7 +269,8 @@ TEST(ApiKeySaving, ConcurrentReadersSeeOnlyCompleteContents) {
 
   EXPECT_EQ(bad_reads, 0);
   EXPECT_GT(reads, 0);
-  EXPECT_TRUE(get_api_key().key == short_key || get_api_key().key == long_key);
+  EXPECT_TRUE(get_api_key(home.places()).key == short_key ||
+              get_api_key(home.places()).key == long_key);
   EXPECT_EQ(testing::mode_of(config), 0600u);
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(home.path() / ".varno")) ++entries;

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "core/places.hpp"
 #include "tests/unit/support/temp_home.hpp"
 
 namespace varno {
@@ -12,7 +13,7 @@ namespace {
 TEST(HomeFolder, IsHomeWhenSetAndNotEmpty) {
   testing::ScopedEnv home("HOME", "/some/where/");
   EXPECT_EQ(home_folder(), std::filesystem::path("/some/where/"));
-  EXPECT_EQ(home_base(), std::filesystem::path("/some/where/"));
+  EXPECT_EQ(places_from_environment().home_base(), std::filesystem::path("/some/where/"));
 }
 
 TEST(HomeFolder, FallsBackToTheUserDatabaseWhenHomeIsEmptyOrUnset) {

@@ -39,7 +39,7 @@ BridgeRun run_bridge(const std::vector<Json>& calls) {
 Json call(std::string cmd, Json args = Json::object()) { return Json::array({cmd, args}); }
 
 TEST(SettingsBridge, ASavedKeyIsSeenByTheNextSetupCheckAndNeverEchoed) {
-  testing::TempHome home;
+  testing::ProgramHome home;
   testing::TempDir bin;
   testing::write_script(bin.path() / "which", "exit 1\n");
   testing::PathPrepend path(bin.path());
@@ -63,7 +63,7 @@ TEST(SettingsBridge, ASavedKeyIsSeenByTheNextSetupCheckAndNeverEchoed) {
 }
 
 TEST(SettingsBridge, SkillsAndFoldersRoundTrip) {
-  testing::TempHome home;
+  testing::ProgramHome home;
   BridgeRun save = run_bridge({call("save_custom_skill", {{"name", "seo-audit"}, {"content", ""}}),
                                call("save_custom_skill", {{"name", "../escape"}, {"content", "x"}}),
                                call("ensure_dir", {{"path", (home.path() / "a/b").string()}}),
@@ -88,7 +88,7 @@ TEST(SettingsBridge, SkillsAndFoldersRoundTrip) {
 }
 
 TEST(SettingsBridge, ClaudeFilesAnswerEmptyValuesWhenMissing) {
-  testing::TempHome home;
+  testing::ProgramHome home;
   BridgeRun missing = run_bridge({call("get_claude_md"), call("get_mcp_servers")});
   EXPECT_EQ(missing.replies[0]["ok"], "");
   EXPECT_EQ(missing.replies[1]["ok"], Json::object());

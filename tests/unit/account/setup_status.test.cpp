@@ -60,7 +60,7 @@ TEST_P(ClaudeCandidates, TheFirstExistingHomeCandidateWinsWithoutRunningWhich) {
   TempHome home;
   WhichStub which("/from/which/claude\n", 0);
   for (const auto& [path, kind] : c.present) make(home.path() / path, kind);
-  EXPECT_EQ(find_claude_binary(), (home.path() / c.found).string());
+  EXPECT_EQ(find_claude_binary(home.places()), (home.path() / c.found).string());
   EXPECT_FALSE(which.ran());
 }
 
@@ -95,7 +95,7 @@ TEST_P(WhichFallback, AsksWhichForClaudeWhenNoCandidateExists) {
   const auto& c = GetParam();
   TempHome home;
   WhichStub which(c.output, c.status);
-  EXPECT_EQ(find_claude_binary(), c.found);
+  EXPECT_EQ(find_claude_binary(home.places()), c.found);
   EXPECT_EQ(testing::read_text(which.calls()), "claude\n");
 }
 
@@ -115,19 +115,19 @@ TEST(WhichFallbackMissing, NoWhichOnPathMeansNotInstalled) {
   TempHome home;
   TempDir empty;
   testing::ScopedEnv path("PATH", empty.path().string());
-  EXPECT_EQ(find_claude_binary(), std::nullopt);
+  EXPECT_EQ(find_claude_binary(home.places()), std::nullopt);
 }
 
 TEST(VarnoBinary, IsTheCompanionToolInTheSettingsFolderWhenItExists) {
   TempHome home;
   fs::path tool = home.path() / ".varno/bin/varno";
-  EXPECT_EQ(find_varno_binary(), std::nullopt);
+  EXPECT_EQ(find_varno_binary(home.places()), std::nullopt);
   make(tool, Kind::DanglingLink);
-  EXPECT_EQ(find_varno_binary(), std::nullopt);
+  EXPECT_EQ(find_varno_binary(home.places()), std::nullopt);
   fs::remove(tool);
   make(home.path() / "real-varno", Kind::File);
   fs::create_symlink(home.path() / "real-varno", tool);
-  EXPECT_EQ(find_varno_binary(), tool);
+  EXPECT_EQ(find_varno_binary(home.places()), tool);
 }
 
 enum class Tool { None, File, Folder, DanglingLink, LinkToFile };
@@ -154,10 +154,10 @@ TEST_P(CompanionCheck, AnswersWhetherTheChatStartWouldFindTheTool) {
     fs::create_directories(tool.parent_path());
     fs::create_symlink(home.path() / "elsewhere/varno", tool);
   }
-  Outcome o = check_companion();
+  Outcome o = check_companion(home.places());
   ASSERT_TRUE(o.ok());
   EXPECT_EQ(o.value(), (Json{{"installed", c.installed}}));
-  EXPECT_EQ(find_varno_binary().has_value(), c.installed);
+  EXPECT_EQ(find_varno_binary(home.places()).has_value(), c.installed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, CompanionCheck,
@@ -173,7 +173,7 @@ TEST(CompanionCheckHome, AToolOnlyOnThePathDoesNotCount) {
   TempDir bin;
   make(bin.path() / "varno", Kind::File);
   testing::PathPrepend path(bin.path());
-  EXPECT_EQ(check_companion().value(), (Json{{"installed", false}}));
+  EXPECT_EQ(check_companion(home.places()).value(), (Json{{"installed", false}}));
 }
 
 struct SetupCase {
@@ -193,10 +193,10 @@ TEST_P(SetupStatus, ReportsEachProbeAndReadyFromClaudeAndKeyOnly) {
   WhichStub which("", 1);
   if (c.claude) make(home.path() / ".claude/local/claude", Kind::File);
   if (c.key) {
-    ASSERT_TRUE(save_api_key(*c.key).ok());
+    ASSERT_TRUE(save_api_key(home.places(), *c.key).ok());
   }
   if (c.brand) make(home.path() / ".varno/brand.yml", *c.brand);
-  Outcome o = check_setup();
+  Outcome o = check_setup(home.places());
   ASSERT_TRUE(o.ok());
   EXPECT_EQ(o.value().dump(), c.expected);
 }
@@ -226,7 +226,7 @@ TEST(SetupStatusCompanion, TheAnswerIsTheSameWithTheCompanionInstalled) {
   TempHome home;
   WhichStub which("", 1);
   make(home.path() / ".varno/bin/varno", Kind::File);
-  EXPECT_EQ(check_setup().value().dump(),
+  EXPECT_EQ(check_setup(home.places()).value().dump(),
             R"({"api_key_configured":false,"brand_configured":false,)"
             R"("claude_installed":false,"ready":false})");
 }

@@ -120,12 +120,11 @@ TEST_F(ServiceTest, SettingsErrorsPassThroughAndSendNothing) {
 TEST_F(ServiceTest, RefusedConnectionIsASendError) {
   store_key(kKey);
   const std::string origin = "http://127.0.0.1:" + std::to_string(closed_port());
-  ScopedEnv dead_origin("VARNO_SERVICE_ORIGIN", origin);
-  EXPECT_EQ(call("list_websites").error(),
+  EXPECT_EQ(call_at(origin, "list_websites").error(),
             "error sending request for url (" + origin + "/api/v1/websites)");
-  EXPECT_EQ(call("check_for_updates").error(),
+  EXPECT_EQ(call_at(origin, "check_for_updates").error(),
             "error sending request for url (" + origin + "/api/desktop/latest?current=0.5.4)");
-  EXPECT_EQ(call("poll_device_code", {{"code", "C"}}).error(),
+  EXPECT_EQ(call_at(origin, "poll_device_code", {{"code", "C"}}).error(),
             "error sending request for url (" + origin + "/api/auth/device/poll?code=C)");
 }
 

@@ -7,10 +7,16 @@
 
 namespace varno::testing {
 
-void ServiceTest::store_key(const std::string& key) { ASSERT_TRUE(save_api_key(key).ok()); }
+void ServiceTest::store_key(const std::string& key) {
+  ASSERT_TRUE(save_api_key(home.places(), key).ok());
+}
 
 Outcome ServiceTest::call(std::string_view name, const Json& args) {
   return dispatch_and_wait(dispatcher, name, args);
+}
+
+Outcome ServiceTest::call_at(const std::string& origin, std::string_view name, const Json& args) {
+  return TestHost(home.places(origin)).call(name, args);
 }
 
 std::vector<std::string> header_values(const Json& request, std::string_view name) {

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dispatcher.hpp"
 #include "tests/unit/support/mock_service.hpp"
 #include "tests/unit/support/temp_home.hpp"
+#include "tests/unit/support/test_host.hpp"
 
 namespace varno::testing {
 
-// A temporary home, a mock service that the host is pointed at, and the real dispatcher.
+// A temporary home, a mock service, and the host built for them.
 class ServiceTest : public ::testing::Test {
  protected:
   void TearDown() override { mock.release(); }
@@ -21,29 +21,23 @@ class ServiceTest : public ::testing::Test {
   void store_key(const std::string& key);
   // Calls a command through the dispatcher and waits for its answer.
   Outcome call(std::string_view name, const Json& args = Json::object());
+  // The same call from a host of the same user (the same files and store) that is served
+  // at `origin` instead.
+  Outcome call_at(const std::string& origin, std::string_view name,
+                  const Json& args = Json::object());
   // The requests the mock service received, oldest first.
   Json requests() { return mock.requests(); }
 
   TempHome home;
   MockService mock;
-  ScopedEnv origin{"VARNO_SERVICE_ORIGIN", mock.url()};
   ScopedEnv no_proxy{"NO_PROXY", "127.0.0.1,localhost"};
 
  private:
-  class NullShell : public Shell {
-   public:
-    void emit(const std::string&, const Json&) override {}
-    void raise_main_window() override {}
-  };
-  ChannelState channel_;
-  PendingDeepLinks links_;
-  NullShell shell_;
-  Store store_;
-  HostHandle host_{app_config(), channel_, links_, shell_, store_};
+  TestHost host_{home.places(mock.url())};
 
  protected:
-  TaskRuntime runtime;
-  Dispatcher dispatcher{host_, runtime};
+  TaskRuntime& runtime = host_.parts.runtime;
+  Dispatcher& dispatcher = host_.parts.dispatcher;
 };
 
 // Every value of the header `name` (any case) in one recorded request.

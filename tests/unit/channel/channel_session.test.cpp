@@ -58,7 +58,8 @@ exec "$@" >> "${0%/*}/session.log" 2>&1 < /dev/null
 class ChannelSession : public ::testing::Test {
  protected:
   ChannelSession()
-      : home_(top_.path() / "home 'q' \"d\" $HOME `x` \\"), home_env_("HOME", home_.string()) {
+      : home_(top_.path() / "home 'q' \"d\" $HOME `x` \\"),
+        places_(places_in_home(home_, testing::kNoService)) {
     fs::create_directories(home_ / ".varno/bin");
     fs::create_symlink(VARNO_COMPANION_BIN, home_ / ".varno/bin/varno");
     testing::write_script(bin_.path() / "x-terminal-emulator", kRunningTerminal);
@@ -73,7 +74,7 @@ class ChannelSession : public ::testing::Test {
 
   // Starts a session and waits until its server accepts connections.
   pid_t start_and_wait(std::uint16_t port, const fs::path& folder) {
-    Outcome started = start_channel_session(state_, port, folder.string());
+    Outcome started = start_channel_session(places_, state_, port, folder.string());
     EXPECT_TRUE(started.ok()) << started.error();
     EXPECT_EQ(started.value(), port);
     EXPECT_TRUE(eventually([&] { return accepts(port); }))
@@ -90,7 +91,7 @@ class ChannelSession : public ::testing::Test {
 
   TempDir top_;
   fs::path home_;
-  testing::ScopedEnv home_env_;
+  Places places_;
   TempDir bin_;
   testing::PathPrepend path_{bin_.path()};
   ChannelState state_;
@@ -157,7 +158,7 @@ TEST_F(ChannelSession, ASecondStartOnThePortKillsTheFirstServerButNotItsClients)
   ASSERT_TRUE(eventually([&] { return fs::exists(connected); }));
 
   const fs::path second_folder = folder("second");
-  Outcome started = start_channel_session(state_, port, second_folder.string());
+  Outcome started = start_channel_session(places_, state_, port, second_folder.string());
   ASSERT_TRUE(started.ok()) << started.error();
   EXPECT_TRUE(eventually([&] { return !is_running(first); }));
   EXPECT_TRUE(eventually([&] {
@@ -182,7 +183,7 @@ TEST_F(ChannelSession, WithoutTheCompanionStillPausesThenFailsAndKillsNothing) {
   ASSERT_TRUE(eventually([&] { return accepts(port); }));
 
   auto begin = std::chrono::steady_clock::now();
-  Outcome started = start_channel_session(state_, port, folder("w").string());
+  Outcome started = start_channel_session(places_, state_, port, folder("w").string());
   auto took = std::chrono::steady_clock::now() - begin;
 
   ASSERT_FALSE(started.ok());
@@ -216,7 +217,8 @@ TEST_F(ChannelSession, AWindowWhoseLineFailedKeepsItsOutputUnderTheUsersShell) {
       fs::remove(home_ / ".varno/bin/varno");
       testing::write_script(home_ / ".varno/bin/varno", c.tool_text);
     }
-    Outcome started = start_channel_session(state_, testing::free_loopback_port(), c.folder.string());
+    Outcome started =
+        start_channel_session(places_, state_, testing::free_loopback_port(), c.folder.string());
     ASSERT_TRUE(started.ok()) << started.error();
     ASSERT_TRUE(eventually([&] {
       return read_file(log).find("the user shell is open") != std::string::npos;
@@ -261,6 +263,7 @@ class RecordedTerminal : public ::testing::Test {
   std::string tool() const { return (home_.path() / ".varno/bin/varno").string(); }
 
   testing::TempHome home_;
+  Places places_ = home_.places();
   TempDir bin_;
   ChannelState state_;
 };
@@ -278,7 +281,7 @@ TEST_F(RecordedTerminal, UsesTheFirstEmulatorOnPathWithItsOwnRunOption) {
   for (const auto& [emulator, option] : order) {
     install(emulator);  // each one installed is earlier in the preference order
     fs::remove(record().string() + ".done");
-    Outcome started = start_channel_session(state_, port, "/srv/site");
+    Outcome started = start_channel_session(places_, state_, port, "/srv/site");
     ASSERT_TRUE(started.ok()) << started.error();
     EXPECT_EQ(recorded(), (std::vector<std::string>{emulator, option, "sh", "-c",
                                                     "cd -- '/srv/site' && '" + tool() +
@@ -291,7 +294,7 @@ TEST_F(RecordedTerminal, UsesTheFirstEmulatorOnPathWithItsOwnRunOption) {
 TEST_F(RecordedTerminal, PassesPortZeroThroughAndDefaultsToPort8787AndTheHomeFolder) {
   install("x-terminal-emulator");
   testing::PathPrepend path(bin_.path());
-  Outcome zero = start_channel_session(state_, 0, "/w");
+  Outcome zero = start_channel_session(places_, state_, 0, "/w");
   ASSERT_TRUE(zero.ok()) << zero.error();
   EXPECT_EQ(zero.value(), 0);
   EXPECT_EQ(state_port(state_), 0);
@@ -299,7 +302,7 @@ TEST_F(RecordedTerminal, PassesPortZeroThroughAndDefaultsToPort8787AndTheHomeFol
             "cd -- '/w' && '" + tool() + "' claude --port 0 --no-browser" + kThenShell);
 
   fs::remove(record().string() + ".done");
-  Outcome plain = start_channel_session(state_, std::nullopt, std::nullopt);
+  Outcome plain = start_channel_session(places_, state_, std::nullopt, std::nullopt);
   // A Varno running on this machine may hold the default port: then the refusal names it.
   if (!plain.ok()) {
     EXPECT_EQ(plain.error(), "Port 8787 is in use by another program");
@@ -313,7 +316,7 @@ TEST_F(RecordedTerminal, PassesPortZeroThroughAndDefaultsToPort8787AndTheHomeFol
 
 TEST_F(RecordedTerminal, FailsWithTheSystemTextWhenNoTerminalCanStart) {
   testing::ScopedEnv path("PATH", bin_.path().string());
-  Outcome started = start_channel_session(state_, testing::free_loopback_port(), "/w");
+  Outcome started = start_channel_session(places_, state_, testing::free_loopback_port(), "/w");
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "Failed to open Terminal: No such file or directory (os error 2)");
   EXPECT_EQ(state_port(state_), 8787);

@@ -130,13 +130,13 @@ TEST(CompanionTrust, RunsOnlyACompanionNoOtherUserCanHaveChanged) {
     folder(p.tool.parent_path(), fs::perms(0700));
     folder(p.outside);
     program(p.tool);
-    testing::ScopedEnv home("HOME", p.home.string());
     c.plant(p);
     fs::remove(bin.path() / "opened");
 
     ChannelState state;
     const std::uint16_t port = testing::free_loopback_port();
-    Outcome started = start_channel_session(state, port, p.home.string());
+    Outcome started = start_channel_session(places_in_home(p.home, testing::kNoService), state,
+                                            port, p.home.string());
     if (c.refused) {
       ASSERT_FALSE(started.ok());
       EXPECT_EQ(started.error(), "Varno CLI at " + p.tool.string() +

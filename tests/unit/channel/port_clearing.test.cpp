@@ -165,7 +165,9 @@ const Case kCases[] = {
      {"{copy}"}, "home", false, "copy"},
 };
 
-std::string probed(std::uint16_t port) { return probe_chat_port(port).value().get<std::string>(); }
+std::string probed(const Places& places, std::uint16_t port) {
+  return probe_chat_port(places, port).value().get<std::string>();
+}
 
 TEST(PortClearing, KillsOnlyTheCompanionToolAndRefusesAPortStillTaken) {
   TempDir bin;
@@ -209,15 +211,15 @@ TEST(PortClearing, KillsOnlyTheCompanionToolAndRefusesAPortStillTaken) {
       ASSERT_TRUE(is_running(listener.pid()));
     }
 
-    EXPECT_EQ(probed(port), c.killed ? "companion" : "other");
+    EXPECT_EQ(probed(home.places(), port), c.killed ? "companion" : "other");
     EXPECT_TRUE(is_running(listener.pid())) << "the probe ended the listener";
     ChannelState state;
-    Outcome started = start_channel_session(state, port, home.path().string());
+    Outcome started = start_channel_session(home.places(), state, port, home.path().string());
     if (c.killed) {
       ASSERT_TRUE(started.ok()) << started.error();
       EXPECT_EQ(started.value(), port);
       EXPECT_FALSE(is_running(listener.pid()));
-      EXPECT_EQ(probed(port), "free");
+      EXPECT_EQ(probed(home.places(), port), "free");
       EXPECT_TRUE(testing::eventually([&] { return fs::exists(bin.path() / "opened"); }));
     } else {
       ASSERT_FALSE(started.ok());
@@ -242,10 +244,10 @@ TEST(PortClearing, RefusesAPortHeldByAListenerItCannotList) {
   write_program(tool, kShellTool);
   const std::uint16_t port = testing::free_loopback_port();
   Listener listener(port, {"/bin/sh", tool.string()}, home.path());
-  EXPECT_EQ(probed(port), "other");
+  EXPECT_EQ(probed(home.places(), port), "other");
 
   ChannelState state;
-  Outcome started = start_channel_session(state, port, home.path().string());
+  Outcome started = start_channel_session(home.places(), state, port, home.path().string());
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "Port " + std::to_string(port) + " is in use by another program");
   EXPECT_TRUE(is_running(listener.pid()));
@@ -280,9 +282,9 @@ TEST(PortClearing, ProbeTakesACompanionOtherUsersCouldChangeForAnotherProgram) {
   write_program(tool, kShellTool);
   const std::uint16_t port = testing::free_loopback_port();
   Listener listener(port, {"/bin/sh", tool.string()}, home.path());
-  ASSERT_EQ(probed(port), "companion");
+  ASSERT_EQ(probed(home.places(), port), "companion");
   fs::permissions(tool, fs::perms::group_write, fs::perm_options::add);
-  EXPECT_EQ(probed(port), "other");
+  EXPECT_EQ(probed(home.places(), port), "other");
 }
 
 }  // namespace

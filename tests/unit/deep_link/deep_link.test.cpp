@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "tests/unit/deep_link/recording_shell.hpp"
+#include "tests/unit/deep_link/intake_fixture.hpp"
 
 namespace varno {
 namespace {

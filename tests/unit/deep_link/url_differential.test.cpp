@@ -10,7 +10,7 @@
 #include "core/url/form_urlencoded.hpp"
 #include "core/url/url.hpp"
 #include "host/deep_link.hpp"
-#include "tests/unit/deep_link/recording_shell.hpp"
+#include "tests/unit/deep_link/intake_fixture.hpp"
 #include "tests/unit/support/process_runner.hpp"
 
 namespace varno {

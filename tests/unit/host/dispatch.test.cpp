@@ -9,43 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "host/dispatcher.hpp"
 #include "tests/unit/support/dispatch_wait.hpp"
 #include "tests/unit/support/temp_home.hpp"
+#include "tests/unit/support/test_host.hpp"
 
 namespace varno {
 namespace {
-
-// Ignores events and raising; counts the requests to quit and to present the window, and
-// keeps the notifications.
-class NullShell : public Shell {
- public:
-  void emit(const std::string&, const Json&) override {}
-  void raise_main_window() override {}
-  void quit_app() override { ++quits; }
-  void notify(const Notification& n) override { notifications.push_back(n); }
-  void present_main_window() override { ++presents; }
-
-  int quits = 0;
-  int presents = 0;
-  std::vector<Notification> notifications;
-};
 
 struct Fixture {
   // Bodies run for real: they see a temporary home and no program on PATH, so nothing
   // lands in the user's files and no real port is cleared or terminal opened; service
   // requests go to a loopback port where nothing listens.
   testing::TempHome home;
-  testing::ScopedEnv origin{"VARNO_SERVICE_ORIGIN", "http://127.0.0.1:1"};
   testing::TempDir no_programs;
   testing::ScopedEnv path{"PATH", no_programs.path().string()};
-  ChannelState channel;
-  PendingDeepLinks links;
-  NullShell shell;
-  Store store;
-  HostHandle host{app_config(), channel, links, shell, store};
-  TaskRuntime runtime;
-  Dispatcher dispatcher{host, runtime};
+  testing::TestHost test_host{home.places()};
+  testing::NullShell& shell = test_host.shell;
+  HostHandle& host = test_host.parts.handle;
+  TaskRuntime& runtime = test_host.parts.runtime;
+  Dispatcher& dispatcher = test_host.parts.dispatcher;
 
   Outcome call(std::string_view name, const Json& args) {
     return testing::dispatch_and_wait(dispatcher, name, args);

@@ -55,8 +55,8 @@ TEST_P(LastSeenThroughFailures, KeepsTheLastAnswerHoldingDataThroughErrorsAndOut
   EXPECT_EQ(kept(c.command).value(), first.value());
 
   const std::string origin = "http://127.0.0.1:" + std::to_string(closed_port());
-  ScopedEnv dead_origin("VARNO_SERVICE_ORIGIN", origin);
-  EXPECT_EQ(call(c.command, args).error().rfind("error sending request for url (", 0), 0u);
+  EXPECT_EQ(call_at(origin, c.command, args).error().rfind("error sending request for url (", 0),
+            0u);
   EXPECT_EQ(kept(c.command).value(), first.value());
 }
 

@@ -8,53 +8,24 @@
 
 #include "tests/unit/support/channel_client.hpp"
 #include "tests/unit/support/temp_home.hpp"
+#include "tests/unit/support/test_host.hpp"
 
 namespace varno {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RecordingShell : public Shell {
- public:
-  void emit(const std::string& event, const Json& payload) override {
-    emitted.emplace_back(event, payload);
-  }
-  void raise_main_window() override {}
-  std::vector<std::pair<std::string, Json>> emitted;
-};
-
-class RecordingDialogs : public Dialogs {
- public:
-  void open(const Json& options, Reply reply) override {
-    requests.push_back({"open", options});
-    reply(Outcome::success("/chosen/folder"));
-  }
-  void save(const Json& options, Reply reply) override {
-    requests.push_back({"save", options});
-    reply(Outcome::success());
-  }
-  void message(const std::string& text, const Json& options, Reply reply) override {
-    requests.push_back({"message", Json{{"text", text}, {"options", options}}});
-    reply(Outcome::success());
-  }
-  std::vector<std::pair<std::string, Json>> requests;
-};
-
-struct Fixture {
-  ChannelState channel;
-  PendingDeepLinks links;
-  RecordingShell shell;
-  RecordingDialogs dialogs;
-  Store store;
-  HostHandle host{app_config(), channel, links, shell, store};
-  TaskRuntime runtime;
-  Dispatcher dispatcher{host, runtime};
-  PlatformContext platform{host, dialogs, {}};
+struct PlatformHost {
+  testing::TempHome home;
+  testing::TestHost test_host{home.places()};
+  testing::NullShell& shell = test_host.shell;
+  testing::AnsweringDialogs& dialogs = test_host.dialogs;
+  PlatformContext& platform = test_host.parts.platform;
 
   // Every operation these tests call answers before returning.
   Outcome call(std::string_view name, const Json& args = Json::object()) {
     std::optional<Outcome> answer;
-    dispatch_page_call(dispatcher, platform, name, args, [&](const Outcome& o) { answer = o; });
+    test_host.parts.page_call(name, args, [&](const Outcome& o) { answer = o; });
     EXPECT_TRUE(answer.has_value()) << name;
     return answer.value_or(Outcome::failure("no answer"));
   }
@@ -112,7 +83,7 @@ TEST(ShellOpen, HandsAnAllowedAddressToXdgOpenAndRefusesOthersWithoutStartingIt)
                                                      "/.$$' && mv '" + dir + "/.$$' '" + dir +
                                                      "/$$'\n");
   testing::PathPrepend path(bin.path());
-  Fixture f;
+  PlatformHost f;
 
   Outcome refused = f.call("shell:open", {{"path", "mailto:.x"}});
   ASSERT_FALSE(refused.ok());
@@ -140,7 +111,7 @@ TEST(ShellOpen, FailsWithTheSystemTextWhenXdgOpenCannotStart) {
 }
 
 TEST(PermissionTable, RefusesEveryPlatformOperationItDoesNotList) {
-  Fixture f;
+  PlatformHost f;
   for (std::string name : {"window:set_title", "window:set_size", "Event:listen", "event:listen ",
                            "shell:execute", "dialog:ask", "fs:read_file", ":"}) {
     Outcome o = f.call(name, {{"event", "x"}, {"path", "https://example.com"}, {"title", "x"}});
@@ -152,7 +123,7 @@ TEST(PermissionTable, RefusesEveryPlatformOperationItDoesNotList) {
 }
 
 TEST(PermissionTable, RunsEveryListedOperationAndChecksItsArguments) {
-  Fixture f;
+  PlatformHost f;
   EXPECT_TRUE(f.call("event:listen", {{"event", "deep-link-signal"}}).ok());
   EXPECT_TRUE(f.call("event:unlisten", {{"event", "deep-link-signal"}}).ok());
   EXPECT_TRUE(f.call("event:emit", {{"event", "a"}, {"payload", {{"n", 1}}}}).ok());
@@ -190,7 +161,7 @@ TEST(PermissionTable, RunsEveryListedOperationAndChecksItsArguments) {
 }
 
 TEST(PageCalls, NamesWithoutAColonGoToTheCommandTable) {
-  Fixture f;
+  PlatformHost f;
   EXPECT_EQ(f.call("get_app_version").value(), "0.5.4");
   Outcome unknown = f.call("set_title");
   ASSERT_FALSE(unknown.ok());

@@ -11,7 +11,7 @@ namespace varno {
 namespace {
 
 std::vector<Json> run_bridge(const std::string& input, int* exit_code = nullptr) {
-  testing::TempHome home;
+  testing::ProgramHome home;
   auto result = testing::run_process({VARNO_BRIDGE_BIN, "--stdio"}, input);
   if (exit_code) *exit_code = result.exit_code;
   std::vector<Json> lines;

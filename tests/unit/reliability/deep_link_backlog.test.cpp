@@ -19,7 +19,7 @@ std::string link_number(int n) {
 }
 
 TEST(DeepLinkBacklog, ThousandQueuedLinksDrainInOrderWithNoneLostOrRepeated) {
-  testing::TempHome home;
+  testing::ProgramHome home;
   std::string input;
   for (int n = 0; n < kLinks; ++n)
     input += Json{{"id", n}, {"deepLink", link_number(n)}}.dump() + "\n";

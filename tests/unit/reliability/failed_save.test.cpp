@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 struct SaveCase {
   const char* label;
   const char* file;  // in the home folder
-  std::function<Outcome(const std::string&)> save;
+  std::function<Outcome(const Places&, const std::string&)> save;
   std::function<std::string(const std::string&)> file_text;  // of a saved content
   const char* command;                                       // the same save in varno-bridge
   std::function<Json(const std::string&)> args;              // its arguments for a content
@@ -38,7 +38,10 @@ const SaveCase kSaves[] = {
        return Json{{"content", c}};
      }},
     {"skill", ".varno/skills/notes.md",
-     [](const std::string& c) { return save_custom_skill("notes", c); }, as_is, "save_custom_skill",
+     [](const Places& places, const std::string& c) {
+       return save_custom_skill(places, "notes", c);
+     },
+     as_is, "save_custom_skill",
      [](const std::string& c) {
        return Json{{"name", "notes"}, {"content", c}};
      }},
@@ -62,15 +65,15 @@ TEST_P(FailedSave, OnAFullDiskKeepsTheOldFile) {
   testing::SmallDisk disk(home.path());
   if (disk.error()) GTEST_SKIP() << "no tmpfs to fill: mounting one failed with " << *disk.error();
   const fs::path file = home.path() / c.file;
-  ASSERT_TRUE(c.save("old").ok());
+  ASSERT_TRUE(c.save(home.places(), "old").ok());
 
-  Outcome full = c.save(std::string(256 * 1024, 'x'));
+  Outcome full = c.save(home.places(), std::string(256 * 1024, 'x'));
   ASSERT_FALSE(full.ok());
   EXPECT_EQ(full.error(), "No space left on device (os error 28)");
   EXPECT_EQ(testing::read_text(file), c.file_text("old"));
   EXPECT_EQ(names_in(file.parent_path()), std::set<std::string>{file.filename().string()});
   // The failed save gave its space back.
-  ASSERT_TRUE(c.save("new").ok());
+  ASSERT_TRUE(c.save(home.places(), "new").ok());
   EXPECT_EQ(testing::read_text(file), c.file_text("new"));
 }
 
@@ -78,9 +81,9 @@ TEST_P(FailedSave, OnAFullDiskKeepsTheOldFile) {
 // SIGXFSZ ignored, the first write past the limit would end it.
 TEST_P(FailedSave, PastTheFileSizeLimitAnswersTheErrorAndTheBridgeLivesOn) {
   const SaveCase& c = GetParam();
-  testing::TempHome home;
+  testing::ProgramHome home;
   const fs::path file = home.path() / c.file;
-  ASSERT_TRUE(c.save("old").ok());
+  ASSERT_TRUE(c.save(home.places(), "old").ok());
 
   const Json request = {
       {"id", 1}, {"cmd", c.command}, {"args", c.args(std::string(64 * 1024, 'x'))}};

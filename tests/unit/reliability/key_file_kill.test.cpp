@@ -49,7 +49,7 @@ bool acknowledged(testing::LineChild& child, int id) {
 }
 
 TEST(KeyFileUnderKill, HoldsTheOldOrTheNewKeyWhole) {
-  testing::TempHome home;
+  testing::ProgramHome home;
   const fs::path config = home.path() / ".varno/config";
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));

@@ -34,7 +34,7 @@ bool someone_waits_for_lock(ino_t inode) {
 }
 
 TEST(KeySaveLock, ASaveWaitsForTheLockOfAnotherProcess) {
-  testing::TempHome home;
+  testing::ProgramHome home;
   const fs::path folder = home.path() / ".varno";
   testing::write_text(folder / ".config.varno-tmp-Other1", "a save in progress elsewhere");
   struct stat st {};

@@ -46,18 +46,18 @@ TEST_P(SettingsFileKinds, OnlyARegularFileOfAtMostOneMibIsRead) {
   c.make(servers, R"({"mcpServers": {}})");
   c.make(skill, "# Title\n");
 
-  ApiKeyLookup key = get_api_key();
-  Outcome listed = list_custom_skills();
+  ApiKeyLookup key = get_api_key(home.places());
+  Outcome listed = list_custom_skills(home.places());
   ASSERT_TRUE(listed.ok()) << listed.error();
   ASSERT_EQ(listed.value().size(), 1u);
   if (c.readable) {
     EXPECT_EQ(key.key, "k");
-    EXPECT_EQ(get_mcp_servers().value().dump(), R"({"mcpServers":{}})");
+    EXPECT_EQ(get_mcp_servers(home.places()).value().dump(), R"({"mcpServers":{}})");
     EXPECT_EQ(listed.value()[0]["label"], "Title");
   } else {
     EXPECT_EQ(key.key, std::nullopt);
     EXPECT_EQ(key.error, kNoConfigError);
-    EXPECT_EQ(get_mcp_servers().value().dump(), "{}");
+    EXPECT_EQ(get_mcp_servers(home.places()).value().dump(), "{}");
     EXPECT_EQ(listed.value()[0]["label"], "odd one");
   }
   EXPECT_EQ(listed.value()[0]["name"], "odd-one");

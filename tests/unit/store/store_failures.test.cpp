@@ -42,9 +42,9 @@ TEST(StoreFailedWrite, OnAFullDiskAnswersTheErrorAndKeepsWhatWasStored) {
 
 // varno-bridge under `ulimit -f` (1 MiB in 512-byte blocks) lives on and answers the error.
 TEST(StoreFailedWrite, PastTheFileSizeLimitAnswersTheErrorAndKeepsWhatWasStored) {
-  testing::TempHome home;
+  testing::ProgramHome home;
   {
-    Store store;
+    Store store(store_file(home.places()));
     for (const auto& text : kEarlier) testing::store_message(store, "c", "user", text);
   }
   auto result = testing::run_process(
@@ -53,9 +53,9 @@ TEST(StoreFailedWrite, PastTheFileSizeLimitAnswersTheErrorAndKeepsWhatWasStored)
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(Json::parse(result.out),
             Json({{"id", 1}, {"err", "Could not save to History: File too large (os error 27)"}}));
-  Store store;
+  Store store(store_file(home.places()));
   EXPECT_EQ(testing::texts_of(store, "c"), kEarlier);
-  EXPECT_EQ(testing::integrity_of(store_file()), "ok");
+  EXPECT_EQ(testing::integrity_of(store_file(home.places())), "ok");
   testing::store_message(store, "c", "user", "fourth");
 }
 
@@ -73,9 +73,9 @@ std::map<int, bool> read_answers(testing::LineChild& bridge, size_t count) {
 }
 
 TEST(StoreConcurrentWriters, ThisProcessAndTheBridgeBothGetEveryMessageIn) {
-  testing::TempHome home;
+  testing::ProgramHome home;
   constexpr int kEach = 300;
-  Store here;
+  Store here(store_file(home.places()));
   testing::store_message(here, "here", "user", "opened first");
   testing::LineChild bridge({VARNO_BRIDGE_BIN, "--stdio"});
   std::thread feeder([&bridge] {
@@ -91,14 +91,14 @@ TEST(StoreConcurrentWriters, ThisProcessAndTheBridgeBothGetEveryMessageIn) {
   auto from_bridge = testing::texts_of(here, "bridge");
   EXPECT_EQ(std::set<std::string>(from_bridge.begin(), from_bridge.end()).size(),
             static_cast<size_t>(kEach));
-  EXPECT_EQ(testing::integrity_of(store_file()), "ok");
+  EXPECT_EQ(testing::integrity_of(store_file(home.places())), "ok");
 }
 
 // A writer killed with SIGKILL at random moments: every request is sent at once, a random
 // number of answers is read, and the kill lands while the rest are being written. Then the
 // store opens, is whole, and holds every message whose answer came.
 TEST(StoreUnderKill, KeepsEveryAcknowledgedMessageAndStaysWhole) {
-  testing::TempHome home;
+  testing::ProgramHome home;
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
@@ -125,8 +125,8 @@ TEST(StoreUnderKill, KeepsEveryAcknowledgedMessageAndStaysWhole) {
     }
     bridge.kill_now();
   }
-  EXPECT_EQ(testing::integrity_of(store_file()), "ok");
-  Store store;
+  EXPECT_EQ(testing::integrity_of(store_file(home.places())), "ok");
+  Store store(store_file(home.places()));
   EXPECT_EQ(testing::ok_value(store.take_notice()), nullptr);
   auto texts = testing::texts_of(store, "kill");
   std::set<std::string> kept(texts.begin(), texts.end());

@@ -32,9 +32,10 @@ const LocationCase kLocations[] = {
     {"absolute", "@", "varno/varno.sqlite3"},
 };
 
+// The data folder is read from the environment where the host is put together.
 TEST(StoreOpen, LivesInTheDataFolder) {
   for (const auto& c : kLocations) {
-    testing::TempHome home;
+    testing::ProgramHome home;
     testing::TempDir elsewhere;
     std::optional<testing::ScopedEnv> env;
     if (c.data_home)
@@ -44,8 +45,9 @@ TEST(StoreOpen, LivesInTheDataFolder) {
       unsetenv("XDG_DATA_HOME");
     const fs::path base = c.data_home && std::string(*c.data_home) == "@" ? elsewhere.path()
                                                                            : home.path();
-    EXPECT_EQ(store_file(), base / c.expected) << c.label;
-    Store store;
+    const fs::path file = store_file(places_from_environment());
+    EXPECT_EQ(file, base / c.expected) << c.label;
+    Store store(file);
     testing::store_message(store, "c", "user", "hello");
     EXPECT_TRUE(fs::exists(base / c.expected)) << c.label;
   }

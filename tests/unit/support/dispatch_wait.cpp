@@ -6,11 +6,11 @@
 
 namespace varno::testing {
 
-Outcome dispatch_and_wait(Dispatcher& dispatcher, std::string_view name, const Json& args) {
+Outcome wait_for_answer(const std::function<void(Reply)>& ask) {
   std::mutex m;
   std::condition_variable cv;
   std::optional<Outcome> answer;
-  dispatcher.dispatch(name, args, [&](const Outcome& o) {
+  ask([&](const Outcome& o) {
     std::lock_guard g(m);
     answer = o;
     cv.notify_all();
@@ -18,6 +18,10 @@ Outcome dispatch_and_wait(Dispatcher& dispatcher, std::string_view name, const J
   std::unique_lock lock(m);
   cv.wait(lock, [&] { return answer.has_value(); });
   return *answer;
+}
+
+Outcome dispatch_and_wait(Dispatcher& dispatcher, std::string_view name, const Json& args) {
+  return wait_for_answer([&](Reply reply) { dispatcher.dispatch(name, args, std::move(reply)); });
 }
 
 }  // namespace varno::testing

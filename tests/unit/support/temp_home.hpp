@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/places.hpp"
+
 namespace varno::testing {
 
 // A fresh temporary folder that is removed again when the object goes away.
@@ -32,17 +34,32 @@ class ScopedEnv {
   std::string old_;
 };
 
-// A temporary HOME: the folder exists and HOME names it while the object lives, and
-// XDG_DATA_HOME names its `data` folder, so the store a test (or a program it starts) opens
-// is never the user's own.
+// An origin where no service answers: a loopback port nothing listens on.
+inline constexpr const char* kNoService = "http://127.0.0.1:1";
+
+// A temporary home folder, handed to the host's parts as their places, so that nothing a
+// test does lands in the user's own files.
 class TempHome {
  public:
-  TempHome()
-      : env_("HOME", dir_.path().string()), data_("XDG_DATA_HOME", (dir_.path() / "data").string()) {}
   const std::filesystem::path& path() const { return dir_.path(); }
+  // The places of a user of this home, served at `service_origin`.
+  Places places(const std::string& service_origin = kNoService) const {
+    return places_in_home(dir_.path(), service_origin);
+  }
 
  private:
   TempDir dir_;
+};
+
+// A temporary home for the programs a test starts (varno-bridge reads its places from the
+// environment, as the application does): HOME names it, and XDG_DATA_HOME its data folder,
+// while the object lives.
+class ProgramHome : public TempHome {
+ public:
+  ProgramHome()
+      : env_("HOME", path().string()), data_("XDG_DATA_HOME", places().data_home.string()) {}
+
+ private:
   ScopedEnv env_;
   ScopedEnv data_;
 };

@@ -90,7 +90,7 @@ Serving read_serving(testing::LineChild& bridge) {
 }
 
 TEST(PageServer, ServesThePageOnlyForItsTokenAndThePageFilesWithout) {
-  testing::TempHome home;
+  testing::ProgramHome home;
   testing::LineChild bridge({VARNO_BRIDGE_BIN, "--serve"});
   const Serving served = read_serving(bridge);
   const std::string& token = served.token;
@@ -172,7 +172,7 @@ TEST(PageServer, RestsWhileOutOfDescriptorsAndServesAgainOnceSomeAreFree) {
   GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
 #endif
   constexpr std::size_t kLimit = 40;
-  testing::TempHome home;
+  testing::ProgramHome home;
   testing::LineChild bridge({"/bin/sh", "-c",
                              "ulimit -n " + std::to_string(kLimit) + " && exec \"$0\" --serve",
                              VARNO_BRIDGE_BIN});

@@ -17,12 +17,12 @@ using testing::TempHome;
 
 TEST(ClaudeMd, ReadsEmptyWhenMissingAndSavingCreatesTheFolder) {
   TempHome home;
-  EXPECT_EQ(get_claude_md().value(), "");
-  ASSERT_TRUE(save_claude_md("# Rules\r\nBe brief.\n").ok());
+  EXPECT_EQ(get_claude_md(home.places()).value(), "");
+  ASSERT_TRUE(save_claude_md(home.places(), "# Rules\r\nBe brief.\n").ok());
   EXPECT_EQ(testing::read_text(home.path() / ".claude/CLAUDE.md"), "# Rules\r\nBe brief.\n");
-  EXPECT_EQ(get_claude_md().value(), "# Rules\r\nBe brief.\n");
-  ASSERT_TRUE(save_claude_md("").ok());
-  EXPECT_EQ(get_claude_md().value(), "");
+  EXPECT_EQ(get_claude_md(home.places()).value(), "# Rules\r\nBe brief.\n");
+  ASSERT_TRUE(save_claude_md(home.places(), "").ok());
+  EXPECT_EQ(get_claude_md(home.places()).value(), "");
 }
 
 // A file that is there but cannot be read is an error, never "": the page would show an
@@ -41,7 +41,7 @@ TEST_P(UnreadableClaudeMd, AnswersWhyInsteadOfAnEmptyText) {
   const fs::path file = home.path() / ".claude/CLAUDE.md";
   fs::create_directories(file.parent_path());
   c.make(file);
-  Outcome got = get_claude_md();
+  Outcome got = get_claude_md(home.places());
   ASSERT_FALSE(got.ok()) << got.value().dump();
   EXPECT_EQ(got.error(), c.error);
 }
@@ -72,7 +72,7 @@ TEST(ClaudeMd, ReadsAFileOfEightMib) {
   TempHome home;
   const std::string content(8 << 20, 'a');
   testing::write_text(home.path() / ".claude/CLAUDE.md", content);
-  Outcome got = get_claude_md();
+  Outcome got = get_claude_md(home.places());
   ASSERT_TRUE(got.ok()) << got.error();
   EXPECT_EQ(got.value().get<std::string>().size(), content.size());
 }
@@ -86,26 +86,26 @@ TEST(ClaudeMd, SavingKeepsALinkedFileLinkedWithItsMode) {
   fs::permissions(kept, fs::perms(0600));
   fs::create_directories(home.path() / ".claude");
   fs::create_symlink("../dotfiles/CLAUDE.md", home.path() / ".claude/CLAUDE.md");
-  ASSERT_TRUE(save_claude_md("new").ok());
+  ASSERT_TRUE(save_claude_md(home.places(), "new").ok());
   EXPECT_TRUE(fs::is_symlink(home.path() / ".claude/CLAUDE.md"));
   EXPECT_EQ(testing::read_text(kept), "new");
   EXPECT_EQ(testing::mode_of(kept), 0600u);
-  EXPECT_EQ(get_claude_md().value(), "new");
+  EXPECT_EQ(get_claude_md(home.places()).value(), "new");
 
   fs::remove(home.path() / ".claude/CLAUDE.md");
-  ASSERT_TRUE(save_claude_md("fresh").ok());
+  ASSERT_TRUE(save_claude_md(home.places(), "fresh").ok());
   EXPECT_EQ(testing::mode_of(home.path() / ".claude/CLAUDE.md"), 0644u);
 }
 
 TEST(ClaudeMd, SavingReportsFileSystemErrors) {
   TempHome home;
   testing::write_text(home.path() / ".claude", "a file");
-  Outcome folder = save_claude_md("x");
+  Outcome folder = save_claude_md(home.places(), "x");
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error(), "File exists (os error 17)");
   fs::remove(home.path() / ".claude");
   fs::create_directories(home.path() / ".claude/CLAUDE.md");
-  Outcome file = save_claude_md("x");
+  Outcome file = save_claude_md(home.places(), "x");
   ASSERT_FALSE(file.ok());
   EXPECT_EQ(file.error(), "Is a directory (os error 21)");
 }
@@ -122,7 +122,7 @@ TEST_P(McpServers, AnswersTheParsedFileWithKeysInByteOrderOrAnEmptyObject) {
   const auto& c = GetParam();
   TempHome home;
   if (c.file) testing::write_text(home.path() / ".claude/mcp.json", *c.file);
-  Outcome o = get_mcp_servers();
+  Outcome o = get_mcp_servers(home.places());
   ASSERT_TRUE(o.ok());
   EXPECT_EQ(o.value().dump(), c.answer);
 }

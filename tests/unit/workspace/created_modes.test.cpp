@@ -37,9 +37,10 @@ TEST(CreatedModes, UnderUmask000TheSettingsAreTheUsersAloneAndNothingIsWritableB
   const fs::path chat = home.path() / "varno/chats/first";
   {
     ScopedUmask open_to_all(0);
-    ASSERT_TRUE(save_custom_skill("seo", "# SEO\n").ok());  // makes ~/.varno and its skills
-    ASSERT_TRUE(save_api_key("k").ok());
-    ASSERT_TRUE(save_claude_md("# Rules\n").ok());
+    ASSERT_TRUE(
+        save_custom_skill(home.places(), "seo", "# SEO\n").ok());  // makes ~/.varno and its skills
+    ASSERT_TRUE(save_api_key(home.places(), "k").ok());
+    ASSERT_TRUE(save_claude_md(home.places(), "# Rules\n").ok());
     ASSERT_TRUE(ensure_dir(chat.string()).ok());
   }
   const fs::path settings = home.path() / ".varno";
@@ -77,8 +78,8 @@ TEST(CreatedModes, FoldersAndFilesThatExistKeepTheirModes) {
   for (const auto& [path, mode] : existing) fs::permissions(path, fs::perms(mode));
 
   ScopedUmask open_to_all(0);
-  ASSERT_TRUE(save_custom_skill("seo", "new").ok());
-  ASSERT_TRUE(save_claude_md("new").ok());
+  ASSERT_TRUE(save_custom_skill(home.places(), "seo", "new").ok());
+  ASSERT_TRUE(save_claude_md(home.places(), "new").ok());
   ASSERT_TRUE(ensure_dir(chat.string()).ok());
   for (const auto& [path, mode] : existing)
     EXPECT_EQ(testing::mode_of(path), mode) << std::oct << path << " " << testing::mode_of(path);

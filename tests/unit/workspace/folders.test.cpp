@@ -56,19 +56,19 @@ TEST(EnsureDir, RefusesAPathWithANulInsteadOfCreatingItsPrefix) {
   EXPECT_FALSE(fs::exists(root.path() / "made"));
 }
 
-TEST(HomeDir, AnswersHomeUnchangedOrTheUserDatabaseEntry) {
-  {
-    testing::ScopedEnv home("HOME", "/home/user/");
-    EXPECT_EQ(get_home_dir().value(), "/home/user/");
-  }
-  {
-    testing::ScopedEnv home("HOME", "/home/\xFFuser");
-    EXPECT_EQ(get_home_dir().value(), "/home/\xEF\xBF\xBDuser");
-  }
+TEST(HomeDir, AnswersTheHomeFolderUnchangedOrWhyThereIsNone) {
+  EXPECT_EQ(get_home_dir(places_in_home("/home/user/", testing::kNoService)).value(),
+            "/home/user/");
+  EXPECT_EQ(get_home_dir(places_in_home("/home/\xFFuser", testing::kNoService)).value(),
+            "/home/\xEF\xBF\xBDuser");
+  EXPECT_EQ(get_home_dir(Places{}).error(), "Could not find home directory");
+}
+
+TEST(HomeDir, IsTheUserDatabaseEntryWhenHomeIsEmpty) {
   testing::ScopedEnv home("HOME", "");
   const passwd* entry = getpwuid(getuid());
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(get_home_dir().value(), entry->pw_dir);
+  EXPECT_EQ(get_home_dir(places_from_environment()).value(), entry->pw_dir);
 }
 
 }  // namespace

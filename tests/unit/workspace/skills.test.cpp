@@ -59,7 +59,7 @@ TEST(SkillListing, ListsMarkdownEntriesWithNameAndLabelInFolderOrder) {
     testing::write_text(folder / ignored, "# Ignored\n");
   fs::create_directories(folder / "sub/inner.md");
 
-  Outcome o = list_custom_skills();
+  Outcome o = list_custom_skills(home.places());
   ASSERT_TRUE(o.ok()) << o.error();
   std::map<std::string, std::pair<std::string, std::string>> expected;  // file -> name, label
   for (const auto& c : kListed) expected[c.file_name] = {c.name, c.label};
@@ -82,11 +82,11 @@ TEST(SkillListing, ListsMarkdownEntriesWithNameAndLabelInFolderOrder) {
 
 TEST(SkillListing, MissingFolderIsEmptyAndAFileInItsPlaceIsAnError) {
   TempHome home;
-  Outcome missing = list_custom_skills();
+  Outcome missing = list_custom_skills(home.places());
   ASSERT_TRUE(missing.ok());
   EXPECT_EQ(missing.value(), Json::array());
   testing::write_text(home.path() / ".varno/skills", "not a folder");
-  Outcome file = list_custom_skills();
+  Outcome file = list_custom_skills(home.places());
   ASSERT_FALSE(file.ok());
   EXPECT_EQ(file.error(), "Not a directory (os error 20)");
 }
@@ -94,22 +94,23 @@ TEST(SkillListing, MissingFolderIsEmptyAndAFileInItsPlaceIsAnError) {
 TEST(SkillSaving, CreatesTheFolderAndReplacesContentCompletely) {
   TempHome home;
   fs::path file = home.path() / ".varno/skills/seo-audit.md";
-  ASSERT_TRUE(save_custom_skill("seo-audit", "# A long first version\nwith a body").ok());
-  ASSERT_TRUE(save_custom_skill("seo-audit", "short").ok());
+  ASSERT_TRUE(
+      save_custom_skill(home.places(), "seo-audit", "# A long first version\nwith a body").ok());
+  ASSERT_TRUE(save_custom_skill(home.places(), "seo-audit", "short").ok());
   EXPECT_EQ(testing::read_text(file), "short");
-  Outcome listed = list_custom_skills();
+  Outcome listed = list_custom_skills(home.places());
   ASSERT_TRUE(listed.ok());
   ASSERT_EQ(listed.value().size(), 1u);
   EXPECT_EQ(listed.value()[0]["label"], "short");
   // The name is used as received: no trimming or lower-casing.
-  ASSERT_TRUE(save_custom_skill(" Odd Name ", "x").ok());
+  ASSERT_TRUE(save_custom_skill(home.places(), " Odd Name ", "x").ok());
   EXPECT_TRUE(fs::exists(home.path() / ".varno/skills/ Odd Name .md"));
 }
 
 TEST(SkillSaving, ReportsAFolderThatCannotBeCreated) {
   TempHome home;
   testing::write_text(home.path() / ".varno", "a file");
-  Outcome o = save_custom_skill("a", "b");
+  Outcome o = save_custom_skill(home.places(), "a", "b");
   ASSERT_FALSE(o.ok());
   EXPECT_EQ(o.error(), "Not a directory (os error 20)");
 }
@@ -126,8 +127,8 @@ TEST_P(SkillNameRefusal, NeitherSaveNorDeleteTouchesAnything) {
   const std::string& name = GetParam().name;
   fs::path victim = home.path() / ".varno/victim.md";
   testing::write_text(victim, "keep");
-  Outcome saved = save_custom_skill(name, "overwritten");
-  Outcome deleted = delete_custom_skill(name);
+  Outcome saved = save_custom_skill(home.places(), name, "overwritten");
+  Outcome deleted = delete_custom_skill(home.places(), name);
   EXPECT_FALSE(saved.ok());
   EXPECT_FALSE(deleted.ok());
   EXPECT_FALSE(saved.error().empty());
@@ -146,16 +147,16 @@ INSTANTIATE_TEST_SUITE_P(Names, SkillNameRefusal,
 TEST(SkillDeleting, RemovesFilesOnlyAndReportsWhatFails) {
   TempHome home;
   fs::path folder = home.path() / ".varno/skills";
-  ASSERT_TRUE(save_custom_skill("gone", "x").ok());
-  ASSERT_TRUE(delete_custom_skill("gone").ok());
+  ASSERT_TRUE(save_custom_skill(home.places(), "gone", "x").ok());
+  ASSERT_TRUE(delete_custom_skill(home.places(), "gone").ok());
   EXPECT_FALSE(fs::exists(folder / "gone.md"));
 
-  Outcome missing = delete_custom_skill("gone");
+  Outcome missing = delete_custom_skill(home.places(), "gone");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 
   fs::create_directory(folder / "dir.md");
-  Outcome dir = delete_custom_skill("dir");
+  Outcome dir = delete_custom_skill(home.places(), "dir");
   ASSERT_FALSE(dir.ok());
   EXPECT_EQ(dir.error(), "Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(folder / "dir.md"));
