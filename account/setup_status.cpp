@@ -35,9 +35,9 @@ std::vector<std::string> claude_candidates() {
 std::optional<std::string> find_claude_binary() {
   for (const auto& candidate : claude_candidates())
     if (path_exists(candidate)) return candidate;
-  ProgramOutput which = run_for_output({"which", "claude"});
-  if (!which.started() || which.exit_status != 0) return std::nullopt;
-  std::string path(trim_white_space(utf8_lossy(which.out)));
+  Result<ProgramOutput> which = run_for_output({"which", "claude"});
+  if (!which || which->exit_status != 0) return std::nullopt;
+  std::string path(trim_white_space(utf8_lossy(which->out)));
   if (path.empty()) return std::nullopt;
   return path;
 }
@@ -52,7 +52,7 @@ std::optional<std::filesystem::path> find_varno_binary() {
 
 Outcome check_setup() {
   bool claude_installed = find_claude_binary().has_value();
-  bool api_key_configured = get_api_key().key.has_value();
+  bool api_key_configured = get_api_key().ok();
   bool brand_configured = path_exists(home_base() / ".varno/brand.yml");
   return Outcome::success(Json{{"api_key_configured", api_key_configured},
                                {"brand_configured", brand_configured},
