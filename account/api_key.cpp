@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <optional>
 
 #include "core/file_io.hpp"
 #include "core/file_modes.hpp"
@@ -79,27 +80,27 @@ std::optional<std::string> key_from_text(std::string_view text) {
 
 }  // namespace
 
-ApiKeyLookup read_api_key_from_text(std::string_view bytes) {
-  if (!is_valid_utf8(bytes)) return {std::nullopt, std::string(kNoConfigError)};
-  if (auto key = key_from_text(bytes)) return {std::move(key), {}};
-  return {std::nullopt, std::string(kKeyNotFoundError)};
+Result<std::string> read_api_key_from_text(std::string_view bytes) {
+  if (!is_valid_utf8(bytes)) return Error{std::string(kNoConfigError)};
+  if (std::optional<std::string> key = key_from_text(bytes)) return std::move(*key);
+  return Error{std::string(kKeyNotFoundError)};
 }
 
 std::string api_key_file_text(const std::string& key) { return "api_key = \"" + key + "\"\n"; }
 
-ApiKeyLookup get_api_key(const Places& places) {
+Result<std::string> get_api_key(const Places& places) {
   std::optional<std::string> text = read_utf8_file(settings_folder(places) / "config");
-  if (!text) return {std::nullopt, std::string(kNoConfigError)};
+  if (!text) return Error{std::string(kNoConfigError)};
   return read_api_key_from_text(*text);
 }
 
 Outcome save_api_key(const Places& places, const std::string& key) {
   std::filesystem::path folder = settings_folder(places);
-  if (FsError error = create_folders(folder, kPrivateFolderMode)) return Outcome::failure(*error);
-  FsError error = write_file_atomically(folder / "config", api_key_file_text(key),
-                                        {.bits = kPrivateFileMode, .keep_existing = false});
+  if (Status made = create_folders(folder, kPrivateFolderMode); !made) return made.reason();
+  Status written = write_file_atomically(folder / "config", api_key_file_text(key),
+                                         {.bits = kPrivateFileMode, .keep_existing = false});
   remove_old_temporary_files(folder);
-  if (error) return Outcome::failure(*error);
+  if (!written) return written.reason();
   return Outcome::success();
 }
 

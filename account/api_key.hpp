@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,16 +14,11 @@ inline constexpr std::string_view kKeyNotFoundError = "API key not found in conf
 
 // The stored API key, or why there is none: exactly kNoConfigError (the settings file
 // cannot be read as UTF-8 text) or kKeyNotFoundError (no line yields a non-empty key).
-struct ApiKeyLookup {
-  std::optional<std::string> key;
-  std::string error;  // set exactly when `key` is empty
-};
-
 // Reads ~/.varno/config afresh on every call; blocking file work, call it off the UI thread.
-ApiKeyLookup get_api_key(const Places& places);
+Result<std::string> get_api_key(const Places& places);
 
 // What get_api_key answers for a settings file holding `bytes`.
-ApiKeyLookup read_api_key_from_text(std::string_view bytes);
+Result<std::string> read_api_key_from_text(std::string_view bytes);
 
 // The settings file save_api_key writes for `key`.
 std::string api_key_file_text(const std::string& key);

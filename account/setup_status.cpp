@@ -34,9 +34,9 @@ std::vector<std::string> claude_candidates(const Places& places) {
 std::optional<std::string> find_claude_binary(const Places& places) {
   for (const auto& candidate : claude_candidates(places))
     if (path_exists(candidate)) return candidate;
-  ProgramOutput which = run_for_output({"which", "claude"});
-  if (!which.started() || which.exit_status != 0) return std::nullopt;
-  std::string path(trim_white_space(utf8_lossy(which.out)));
+  Result<ProgramOutput> which = run_for_output({"which", "claude"});
+  if (!which || which->exit_status != 0) return std::nullopt;
+  std::string path(trim_white_space(utf8_lossy(which->out)));
   if (path.empty()) return std::nullopt;
   return path;
 }
@@ -50,7 +50,7 @@ std::optional<std::filesystem::path> find_varno_binary(const Places& places) {
 
 Outcome check_setup(const Places& places) {
   bool claude_installed = find_claude_binary(places).has_value();
-  bool api_key_configured = get_api_key(places).key.has_value();
+  bool api_key_configured = get_api_key(places).ok();
   bool brand_configured = path_exists(places.home_base() / ".varno/brand.yml");
   return Outcome::success(Json{{"api_key_configured", api_key_configured},
                                {"brand_configured", brand_configured},

@@ -15,12 +15,12 @@ constexpr std::string_view kKeyUnsendable =
 Outcome api_request(const Places& places, HttpMethod method, std::string_view path,
                     std::optional<std::string> body,
                     std::size_t max_body_bytes = kDefaultMaxBodyBytes) {
-  ApiKeyLookup lookup = get_api_key(places);
-  if (!lookup.key) return Outcome::failure(lookup.error);
-  if (!is_sendable_header_value(*lookup.key)) return Outcome::failure(std::string(kKeyUnsendable));
+  Result<std::string> key = get_api_key(places);
+  if (!key) return key.reason();
+  if (!is_sendable_header_value(*key)) return Outcome::failure(std::string(kKeyUnsendable));
   return fetch_json({.method = method,
                      .url = places.service_url("/api/v1" + std::string(path)),
-                     .authorization = "Bearer " + *lookup.key,
+                     .authorization = "Bearer " + *key,
                      .json_body = std::move(body)},
                     {.max_body_bytes = max_body_bytes});
 }

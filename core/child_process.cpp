@@ -75,8 +75,10 @@ std::vector<char*> child_environment() {
 
 void withhold_from_children(std::string name) { withheld_names().push_back(std::move(name)); }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options)
-    : stop_signal_(options.stop_signal) {
+Result<ChildProcess> ChildProcess::start(const std::vector<std::string>& argv,
+                                         const ChildOptions& options) {
+  ChildProcess child;
+  child.stop_signal_ = options.stop_signal;
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -96,13 +98,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
   posix_spawn_file_actions_init(&actions);
   std::vector<int> child_ends;
   int rc = argv.empty() ? EINVAL : 0;
-  if (rc == 0) rc = add_stream(actions, options.in, STDIN_FILENO, in_, child_ends);
-  if (rc == 0) rc = add_stream(actions, options.out, STDOUT_FILENO, out_, child_ends);
+  if (rc == 0) rc = add_stream(actions, options.in, STDIN_FILENO, child.in_, child_ends);
+  if (rc == 0) rc = add_stream(actions, options.out, STDOUT_FILENO, child.out_, child_ends);
   if (rc == 0 && options.err_file) {
     rc = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.err_file->c_str(),
                                           O_WRONLY | O_CREAT | O_APPEND, 0600);
   } else if (rc == 0) {
-    rc = add_stream(actions, options.err, STDERR_FILENO, err_, child_ends);
+    rc = add_stream(actions, options.err, STDERR_FILENO, child.err_, child_ends);
   }
   if (rc == 0 && options.working_dir)
     rc = posix_spawn_file_actions_addchdir_np(&actions, options.working_dir->c_str());
@@ -112,16 +114,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
   if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   std::vector<char*> environment = child_environment();
   if (rc == 0)
-    rc = posix_spawnp(&pid_, args[0], &actions, &attr, args.data(), environment.data());
+    rc = posix_spawnp(&child.pid_, args[0], &actions, &attr, args.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   for (int fd : child_ends) ::close(fd);
   if (rc != 0) {
-    pid_ = -1;
-    error_code_ = rc;
-    error_ = os_error_text(rc);
-    close_pipes();
+    child.pid_ = -1;
+    return os_failure(rc);  // the pipes close with `child`
   }
+  return child;
 }
 
 ChildProcess::~ChildProcess() {
@@ -137,9 +138,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       out_(std::exchange(other.out_, -1)),
       err_(std::exchange(other.err_, -1)),
       stop_signal_(other.stop_signal_),
-      status_(other.status_),
-      error_(std::move(other.error_)),
-      error_code_(other.error_code_) {}
+      status_(other.status_) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
@@ -150,8 +149,6 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     err_ = std::exchange(other.err_, -1);
     stop_signal_ = other.stop_signal_;
     status_ = other.status_;
-    error_ = std::move(other.error_);
-    error_code_ = other.error_code_;
   }
   return *this;
 }
@@ -182,12 +179,13 @@ void ChildProcess::detach() {
   pid_ = -1;
 }
 
-Spawned spawn_detached(const std::vector<std::string>& argv, SessionMode session) {
-  ChildProcess child(argv, {.own_session = session == SessionMode::Own});
-  if (!child) return {.pid = -1, .error = child.error()};
-  Spawned started{.pid = child.pid(), .error = {}};
-  child.detach();
-  return started;
+Result<pid_t> spawn_detached(const std::vector<std::string>& argv, SessionMode session) {
+  Result<ChildProcess> child =
+      ChildProcess::start(argv, {.own_session = session == SessionMode::Own});
+  if (!child) return child.reason();
+  const pid_t pid = child->pid();
+  child->detach();
+  return pid;
 }
 
 }  // namespace varno

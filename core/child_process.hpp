@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/result.hpp"
+
 namespace varno {
 
 // Where one of a child's standard streams goes.
@@ -43,18 +45,15 @@ void withhold_from_children(std::string name);
 // when the object goes, so no child outlives its owner by accident and no zombie is left.
 class ChildProcess {
  public:
-  explicit ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options = {});
+  // The running child, or why it could not be started (the system's error, os_failure).
+  static Result<ChildProcess> start(const std::vector<std::string>& argv,
+                                    const ChildOptions& options = {});
   ~ChildProcess();
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // False when the program could not be started; see error().
-  explicit operator bool() const { return pid_ > 0; }
-  // Why it could not be started: "<system text> (os error N)", and the error number.
-  const std::string& error() const { return error_; }
-  int error_code() const { return error_code_; }
   pid_t pid() const { return pid_; }
 
   // The host's ends of the pipes asked for, else -1. They close with the object.
@@ -75,21 +74,13 @@ class ChildProcess {
   void detach();
 
  private:
+  ChildProcess() = default;
   void close_pipes();
 
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1, err_ = -1;
   int stop_signal_ = SIGKILL;
   std::optional<int> status_;
-  std::string error_;
-  int error_code_ = 0;
-};
-
-// The outcome of spawn_detached: the child's pid, or why it could not be started.
-struct Spawned {
-  pid_t pid = -1;
-  std::string error;  // the system's description when the program could not be started
-  explicit operator bool() const { return pid > 0; }
 };
 
 enum class SessionMode {
@@ -98,8 +89,8 @@ enum class SessionMode {
 };
 
 // Starts a program that runs on by itself, inheriting the standard streams, and returns
-// without waiting (a ChildProcess, detached at once).
-Spawned spawn_detached(const std::vector<std::string>& argv,
-                       SessionMode session = SessionMode::Inherit);
+// without waiting (a ChildProcess, detached at once): its pid, or why it could not start.
+Result<pid_t> spawn_detached(const std::vector<std::string>& argv,
+                             SessionMode session = SessionMode::Inherit);
 
 }  // namespace varno

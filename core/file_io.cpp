@@ -66,15 +66,15 @@ constexpr int kMaxLinks = 40;
 
 // Follows `path` through symbolic links to the file a write should replace: the end of the
 // chain, which need not exist yet.
-FsError follow_links(fs::path& path) {
+Status follow_links(fs::path& path) {
   for (int hops = 0;; ++hops) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? FsError() : os_error_text(errno);
-    if (!S_ISLNK(st.st_mode)) return std::nullopt;
-    if (hops == kMaxLinks) return os_error_text(ELOOP);
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Status() : os_failure(errno);
+    if (!S_ISLNK(st.st_mode)) return {};
+    if (hops == kMaxLinks) return os_failure(ELOOP);
     std::error_code error;
     fs::path next = fs::read_symlink(path, error);
-    if (error) return os_error_text(error.value());
+    if (error) return os_failure(error.value());
     path = next.is_absolute() ? next : path.parent_path() / next;
   }
 }
@@ -142,17 +142,17 @@ std::optional<std::string> read_utf8_file(const fs::path& path) {
   return read_text_file(path, kSmallFileLimit).text;
 }
 
-FsError create_folders(const fs::path& path, mode_t mode) {
-  if (path.empty()) return std::nullopt;
-  if (::mkdir(path.c_str(), mode) == 0) return std::nullopt;
+Status create_folders(const fs::path& path, mode_t mode) {
+  if (path.empty()) return {};
+  if (::mkdir(path.c_str(), mode) == 0) return {};
   int error = errno;
   if (error == ENOENT && path.has_parent_path() && path.parent_path() != path) {
-    if (FsError parent = create_folders(path.parent_path(), mode)) return parent;
-    if (::mkdir(path.c_str(), mode) == 0) return std::nullopt;
+    if (Status parent = create_folders(path.parent_path(), mode); !parent) return parent;
+    if (::mkdir(path.c_str(), mode) == 0) return {};
     error = errno;
   }
-  if (is_folder(path)) return std::nullopt;
-  return os_error_text(error);
+  if (is_folder(path)) return {};
+  return os_failure(error);
 }
 
 bool is_temporary_name(std::string_view name, std::string_view prefix) {
@@ -162,18 +162,18 @@ bool is_temporary_name(std::string_view name, std::string_view prefix) {
   });
 }
 
-FsError write_file_atomically(const fs::path& path, std::string_view content, FileMode mode) {
+Status write_file_atomically(const fs::path& path, std::string_view content, FileMode mode) {
   fs::path target = path;
-  if (FsError error = follow_links(target)) return error;
+  if (Status followed = follow_links(target); !followed) return followed;
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   const std::string prefix = "." + target.filename().string() + std::string(kTemporaryMark);
   // One writer at a time, across processes, on a lock of the folder itself (no lock file
   // to leave behind): the clean-up below must not take another writer's temporary file for
   // a leftover.
   OpenFile folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder_fd.fd < 0) return os_error_text(errno);
+  if (folder_fd.fd < 0) return os_failure(errno);
   while (::flock(folder_fd.fd, LOCK_EX) != 0)
-    if (errno != EINTR) return os_error_text(errno);
+    if (errno != EINTR) return os_failure(errno);
   remove_temporary_files(folder, prefix);
 
   std::optional<mode_t> kept;
@@ -182,7 +182,7 @@ FsError write_file_atomically(const fs::path& path, std::string_view content, Fi
     kept = existing.st_mode & 0777;
   std::string temporary;
   int fd = create_temporary_file(folder, prefix, mode.bits, temporary);
-  if (fd < 0) return os_error_text(errno);
+  if (fd < 0) return os_failure(errno);
   bool ok = (!kept || ::fchmod(fd, *kept) == 0) && write_all(fd, content) && ::fsync(fd) == 0;
   int error = errno;
   if (::close(fd) != 0 && ok) {
@@ -195,11 +195,11 @@ FsError write_file_atomically(const fs::path& path, std::string_view content, Fi
   }
   if (!ok) {
     ::unlink(temporary.c_str());
-    return os_error_text(error);
+    return os_failure(error);
   }
   // The rename itself reaches the disk only with the folder.
-  if (::fsync(folder_fd.fd) != 0) return os_error_text(errno);
-  return std::nullopt;
+  if (::fsync(folder_fd.fd) != 0) return os_failure(errno);
+  return {};
 }
 
 void ignore_file_size_signal() { ::signal(SIGXFSZ, SIG_IGN); }

@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace varno {
+#include "core/result.hpp"
 
-// Nothing on success, else the failure as the page shows it ("... (os error N)").
-using FsError = std::optional<std::string>;
+namespace varno {
 
 // The most a settings, server-list or skill file may hold to be read at all.
 inline constexpr size_t kSmallFileLimit = size_t{1} << 20;
@@ -41,8 +40,8 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path);
 
 // Creates the folder and any missing parents, each with `mode` (narrowed by the umask,
 // core/file_modes.hpp). An existing folder is success and keeps its mode; an existing
-// file of that name is an error.
-FsError create_folders(const std::filesystem::path& path, mode_t mode);
+// file of that name is an error. Failures are the system's (os_failure).
+Status create_folders(const std::filesystem::path& path, mode_t mode);
 
 // Whether `name` is `prefix` followed by the six letters or digits mkostemp puts in place
 // of its XXXXXX.
@@ -62,9 +61,9 @@ struct FileMode {
 // stays: the file it points to (through any chain of links, even to a file not there yet) is
 // replaced, beside itself. Writers take turns on an exclusive flock(2) of the folder (across
 // processes), and each removes the temporary files killed writers left there, by that
-// pattern only.
-FsError write_file_atomically(const std::filesystem::path& path, std::string_view content,
-                              FileMode mode);
+// pattern only. Failures are the system's (os_failure).
+Status write_file_atomically(const std::filesystem::path& path, std::string_view content,
+                             FileMode mode);
 
 // A write past the file size limit (RLIMIT_FSIZE) raises SIGXFSZ, which ends the process;
 // ignored, the write fails with EFBIG instead, so the old file stays and the error is

@@ -38,15 +38,15 @@ class SigpipeBlocked {
 
 }  // namespace
 
-ProgramOutput run_for_output(const std::vector<std::string>& argv, const RunOptions& options) {
-  ChildProcess child(argv, {.in = options.input.empty() ? Stream::Null : Stream::Pipe,
-                            .out = Stream::Pipe,
-                            .err = options.err});
+Result<ProgramOutput> run_for_output(const std::vector<std::string>& argv,
+                                     const RunOptions& options) {
+  Result<ChildProcess> started =
+      ChildProcess::start(argv, {.in = options.input.empty() ? Stream::Null : Stream::Pipe,
+                                 .out = Stream::Pipe,
+                                 .err = options.err});
+  if (!started) return started.reason();
+  ChildProcess& child = *started;
   ProgramOutput result;
-  if (!child) {
-    result.start_error = child.error_code();
-    return result;
-  }
   // Only once the child runs: it inherits the signal mask of this thread.
   SigpipeBlocked sigpipe;
 

@@ -8,12 +8,10 @@
 namespace varno {
 
 struct ProgramOutput {
-  int start_error = 0;  // the error number when the program could not be started
   // Its exit status, or 128 + the number of the signal that ended it.
   int exit_status = -1;
   std::string out;
   std::string err;  // when standard error was captured
-  bool started() const { return start_error == 0; }
 };
 
 struct RunOptions {
@@ -23,6 +21,8 @@ struct RunOptions {
 
 // Runs argv[0] as a ChildProcess and waits for it to end, feeding it `input` and collecting
 // its standard output. A child that stops reading its input early gets no more of it.
-ProgramOutput run_for_output(const std::vector<std::string>& argv, const RunOptions& options = {});
+// Fails only when the program could not be started (ChildProcess::start).
+Result<ProgramOutput> run_for_output(const std::vector<std::string>& argv,
+                                     const RunOptions& options = {});
 
 }  // namespace varno

@@ -27,8 +27,9 @@ std::string key_of(std::string_view command, const std::optional<std::string>& w
 }
 
 bool holds_data(const Outcome& answer) {
+  if (!answer.ok()) return false;
   const Json& value = answer.value();
-  return answer.ok() && value.is_object() && value.contains("data") && !value["data"].is_null();
+  return value.is_object() && value.contains("data") && !value["data"].is_null();
 }
 
 // `kept` is what goes to the page for the service's answer `source`.
@@ -37,7 +38,7 @@ void keep_if_data(Store& store, const std::string& key, const Outcome& source, c
 }
 
 Outcome keep(Store& store, const std::string& key, Outcome answer) {
-  keep_if_data(store, key, answer, answer.value());
+  if (answer.ok()) keep_if_data(store, key, answer, answer.value());
   return answer;
 }
 

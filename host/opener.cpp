@@ -59,8 +59,8 @@ Outcome open_with_default_handler(const std::string& address, OpenRule rule) {
   std::optional<std::string> refused = mail_attachment_refusal(address);
   if (!refused) refused = rule_refusal(address, rule);
   if (refused) return Outcome::failure(*refused);
-  auto started = spawn_detached({"xdg-open", address});
-  if (!started) return Outcome::failure(started.error);
+  if (Result<pid_t> started = spawn_detached({"xdg-open", address}); !started)
+    return started.reason();
   return Outcome::success();
 }
 

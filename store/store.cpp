@@ -215,8 +215,8 @@ Outcome Store::export_chat(const std::string& chat_id, const std::string& path) 
     chat.bind(1, std::string_view(chat_id));
     if (!chat.step()) return Outcome::failure(kNotInHistory);
     std::string text = chat_markdown(messages_of(*o.db, chat_id));
-    if (FsError e = write_file_atomically(path, text, {kPrivateFileMode, true}))
-      return Outcome::failure(*e);
+    if (Status written = write_file_atomically(path, text, {kPrivateFileMode, true}); !written)
+      return Outcome::failure(written.reason());
     return Outcome::success();
   });
 }

@@ -92,7 +92,8 @@ std::string failure_detail(const sqlite::Error& error) {
 }
 
 OpenedStore open_store(const fs::path& file) {
-  if (FsError e = create_folders(file.parent_path(), kPrivateFolderMode)) throw OpenFailure{*e};
+  if (Status made = create_folders(file.parent_path(), kPrivateFolderMode); !made)
+    throw OpenFailure{made.error()};
   try {
     return {open_checked(file), std::nullopt};
   } catch (const sqlite::Error& e) {

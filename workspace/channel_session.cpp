@@ -59,8 +59,8 @@ Outcome start_channel_session(const Places& places, ChannelState& channel,
 
   const std::string line =
       session_launch_line(session_folder(places, std::move(working_dir)), tool_path, session_port);
-  if (Spawned terminal = open_terminal_window(line); !terminal)
-    return Outcome::failure("Failed to open Terminal: " + terminal.error);
+  if (Result<pid_t> terminal = open_terminal_window(line); !terminal)
+    return Error{"Failed to open Terminal: " + terminal.error(), terminal.reason().os_code};
 
   {
     std::lock_guard hold(channel.lock);

@@ -41,10 +41,11 @@ Outcome get_claude_md(const Places& places) {
 
 Outcome save_claude_md(const Places& places, const std::string& content) {
   std::filesystem::path folder = claude_folder(places);
-  if (FsError error = create_folders(folder, kSharedFolderMode)) return Outcome::failure(*error);
-  if (FsError error = write_file_atomically(folder / "CLAUDE.md", content,
-                                            {.bits = kSharedFileMode, .keep_existing = true}))
-    return Outcome::failure(*error);
+  if (Status made = create_folders(folder, kSharedFolderMode); !made) return made.reason();
+  if (Status written = write_file_atomically(folder / "CLAUDE.md", content,
+                                             {.bits = kSharedFileMode, .keep_existing = true});
+      !written)
+    return written.reason();
   return Outcome::success();
 }
 

@@ -10,7 +10,7 @@ Outcome ensure_dir(const std::string& path) {
   // The system call would stop at a NUL and create a different folder than the one named.
   if (path.find('\0') != std::string::npos)
     return Outcome::failure("Invalid path: it must not contain a NUL character");
-  if (FsError error = create_folders(path, kSharedFolderMode)) return Outcome::failure(*error);
+  if (Status made = create_folders(path, kSharedFolderMode); !made) return made.reason();
   return Outcome::success();
 }
 

@@ -47,11 +47,11 @@ std::string read_all(const fs::path& path) {
 }
 
 std::vector<pid_t> port_listeners(std::uint16_t port) {
-  ProgramOutput lsof =
+  Result<ProgramOutput> lsof =
       run_for_output({"lsof", "-ti", "tcp:" + std::to_string(port), "-sTCP:LISTEN"});
   std::vector<pid_t> pids;
-  if (!lsof.started()) return pids;
-  std::string_view rest = lsof.out;
+  if (!lsof) return pids;
+  std::string_view rest = lsof->out;
   while (!rest.empty()) {
     std::string_view line = rest.substr(0, rest.find('\n'));
     rest.remove_prefix(std::min(rest.size(), line.size() + 1));

@@ -87,10 +87,11 @@ Outcome save_custom_skill(const Places& places, const std::string& name,
                           const std::string& content) {
   if (auto refusal = refused_name(name)) return Outcome::failure(*refusal);
   fs::path folder = skill_folder(places);
-  if (FsError error = create_folders(folder, kPrivateFolderMode)) return Outcome::failure(*error);
-  if (FsError error = write_file_atomically(folder / (name + std::string(kEnding)), content,
-                                            {.bits = kPrivateFileMode, .keep_existing = true}))
-    return Outcome::failure(*error);
+  if (Status made = create_folders(folder, kPrivateFolderMode); !made) return made.reason();
+  if (Status written = write_file_atomically(folder / (name + std::string(kEnding)), content,
+                                             {.bits = kPrivateFileMode, .keep_existing = true});
+      !written)
+    return written.reason();
   return Outcome::success();
 }
 

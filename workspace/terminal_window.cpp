@@ -18,14 +18,14 @@ std::vector<std::string> terminal_command(const TerminalEmulator& emulator, std:
           std::string(line) + std::string(kThenInteractiveShell)};
 }
 
-Spawned open_terminal_window(std::string_view line) {
-  std::string first_error;
+Result<pid_t> open_terminal_window(std::string_view line) {
+  std::optional<Error> first_error;
   for (const auto& emulator : kTerminalEmulators) {
-    Spawned started = spawn_detached(terminal_command(emulator, line), SessionMode::Own);
+    Result<pid_t> started = spawn_detached(terminal_command(emulator, line), SessionMode::Own);
     if (started) return started;
-    if (first_error.empty()) first_error = started.error;
+    if (!first_error) first_error = started.reason();
   }
-  return {.pid = -1, .error = first_error};
+  return first_error.value();
 }
 
 }  // namespace varno

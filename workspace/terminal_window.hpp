@@ -25,7 +25,7 @@ std::vector<std::string> terminal_command(const TerminalEmulator& emulator, std:
 
 // Opens a new terminal window running `line` in `sh`, without waiting for it. The
 // terminal leads its own session, so it and the program in it outlive the host. When
-// no emulator can be started, the error text is that of the first failed attempt.
-Spawned open_terminal_window(std::string_view line);
+// no emulator can be started, the error is that of the first failed attempt.
+Result<pid_t> open_terminal_window(std::string_view line);
 
 }  // namespace varno

@@ -14,14 +14,13 @@ namespace {
 using namespace varno;
 
 void check_reading(std::string_view bytes) {
-  ApiKeyLookup got = read_api_key_from_text(bytes);
-  if (!got.key) {
-    FUZZ_CHECK(got.error == kNoConfigError || got.error == kKeyNotFoundError);
-    FUZZ_CHECK((got.error == kNoConfigError) == !is_valid_utf8(bytes));
+  Result<std::string> got = read_api_key_from_text(bytes);
+  if (!got) {
+    FUZZ_CHECK(got.error() == kNoConfigError || got.error() == kKeyNotFoundError);
+    FUZZ_CHECK((got.error() == kNoConfigError) == !is_valid_utf8(bytes));
     return;
   }
-  const std::string& key = *got.key;
-  FUZZ_CHECK(got.error.empty());
+  const std::string& key = *got;
   FUZZ_CHECK(!key.empty());
   FUZZ_CHECK(is_valid_utf8(key));
   FUZZ_CHECK(key.find('\n') == std::string::npos);
@@ -36,8 +35,8 @@ void check_round_trip(std::string_view bytes) {
   if (key.empty() || !is_valid_utf8(key) || key.find('\n') != std::string::npos ||
       key.front() == '"' || key.back() == '"')
     return;
-  ApiKeyLookup got = read_api_key_from_text(api_key_file_text(key));
-  FUZZ_CHECK(got.key == key);
+  Result<std::string> got = read_api_key_from_text(api_key_file_text(key));
+  FUZZ_CHECK(got && *got == key);
 }
 
 }  // namespace

@@ -71,13 +71,15 @@ std::string first_line_shortened(std::string_view text, std::size_t max_code_poi
 AssistantAnswer ask_claude(const fs::path& claude, const AssistantRequest& request) {
   // `--` ends the options, so a message that begins with "-" stays the prompt.
   // Its error output goes to ours, which is the companion's log.
-  ProgramOutput run = run_for_output(
+  Result<ProgramOutput> started = run_for_output(
       {claude.string(), "-p", request.claude_session_started ? "--resume" : "--session-id",
        request.chat_id, "--", request.text},
       {.err = Stream::Inherit});
-  if (!run.started())
-    return {"**Could not start Claude Code:** " + std::string(std::strerror(run.start_error)),
-            request.claude_session_started};
+  if (!started)
+    return {
+        "**Could not start Claude Code:** " + std::string(std::strerror(started.reason().os_code)),
+        request.claude_session_started};
+  const ProgramOutput& run = *started;
   if (run.exit_status != 0) {
     std::string text = "**Claude Code failed** (exit status " + std::to_string(run.exit_status) +
                        "). Its messages are in the terminal running `varno`.";

@@ -4,6 +4,7 @@
 
 #include "core/json.hpp"
 #include "host/deep_link_intake.hpp"
+#include "host/shell/reply.hpp"
 
 namespace varno {
 
@@ -32,7 +33,7 @@ void LineProtocol::handle_line(const std::string& line) {
     return;
   }
   Json id = request.value("id", Json());
-  auto answer = [this, id](const Outcome& outcome) { out_.write_text(outcome.reply_text(&id)); };
+  auto answer = [this, id](const Outcome& outcome) { out_.write_text(reply_text(outcome, &id)); };
 
   if (request.contains("deepLink")) {
     if (!request["deepLink"].is_string()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/shell/page_bundle.hpp"
+#include "host/shell/reply.hpp"
 #include "core/json.hpp"
 #include "tools/common/accept_loop.hpp"
 #include "tools/varno-bridge/served_page.hpp"
@@ -76,7 +77,7 @@ class BridgeSession : public std::enable_shared_from_this<BridgeSession> {
     Reply reply = [weak = weak_from_this(), id](const Outcome& outcome) {
       auto self = weak.lock();
       if (!self) return;
-      asio::post(self->ws_.get_executor(), [self, text = outcome.reply_text(&id)]() mutable {
+      asio::post(self->ws_.get_executor(), [self, text = reply_text(outcome, &id)]() mutable {
         self->send(std::move(text));
       });
     };

@@ -39,9 +39,8 @@ PendingReply::~PendingReply() {
 void PendingReply::answer(const Outcome& outcome) {
   Owed* owed = owed_.exchange(nullptr);
   if (!owed) return;
-  run_on_main_thread([owed = std::shared_ptr<Owed>(owed), text = outcome.reply_text()] {
-    owed->deliver(text);
-  });
+  run_on_main_thread(
+      [owed = std::shared_ptr<Owed>(owed), text = reply_text(outcome)] { owed->deliver(text); });
 }
 
 Reply PendingReply::into_reply(PendingReply pending) {

@@ -21,6 +21,15 @@ using testing::TempHome;
 const std::string kNoConfig(kNoConfigError);
 const std::string kNotFound(kKeyNotFoundError);
 
+// A lookup's key, or nothing when it failed.
+std::optional<std::string> key_of(const Result<std::string>& got) {
+  if (!got) return std::nullopt;
+  return *got;
+}
+
+// A lookup's error text, or "" when it found a key.
+std::string error_of(const Result<std::string>& got) { return got ? "" : got.error(); }
+
 struct KeyFileCase {
   const char* label;
   std::string file;
@@ -34,9 +43,9 @@ TEST_P(KeyFileReading, YieldsTheFirstNonEmptyValueOrTheRightError) {
   const auto& c = GetParam();
   TempHome home;
   testing::write_text(home.path() / ".varno/config", c.file);
-  ApiKeyLookup got = get_api_key(home.places());
-  EXPECT_EQ(got.key, c.key);
-  EXPECT_EQ(got.error, c.key ? "" : c.error);
+  Result<std::string> got = get_api_key(home.places());
+  EXPECT_EQ(key_of(got), c.key);
+  EXPECT_EQ(error_of(got), c.key ? "" : c.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,11 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ApiKeyReading, FailsWithNoConfigWhenTheFileCannotBeRead) {
   TempHome home;
-  EXPECT_EQ(get_api_key(home.places()).error, kNoConfig);  // no folder
+  EXPECT_EQ(error_of(get_api_key(home.places())), kNoConfig);  // no folder
   fs::create_directories(home.path() / ".varno/config");
-  ApiKeyLookup got = get_api_key(home.places());  // a folder in place of the file
-  EXPECT_FALSE(got.key);
-  EXPECT_EQ(got.error, kNoConfig);
+  Result<std::string> got = get_api_key(home.places());  // a folder in place of the file
+  EXPECT_FALSE(got);
+  EXPECT_EQ(error_of(got), kNoConfig);
 }
 
 struct SaveCase {
@@ -107,7 +116,7 @@ TEST_P(KeySaving, WritesOneLineOfThirteenPlusNBytesOwnerOnly) {
   EXPECT_EQ(testing::read_text(config), "api_key = \"" + c.key + "\"\n");
   EXPECT_EQ(fs::file_size(config), c.key.size() + 13);
   EXPECT_EQ(testing::mode_of(config), 0600u);
-  EXPECT_EQ(get_api_key(home.places()).key, c.read_back);
+  EXPECT_EQ(key_of(get_api_key(home.places())), c.read_back);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,11 +260,11 @@ TEST(ApiKeySaving, ConcurrentReadersSeeOnlyCompleteContents) {
   };
   auto reader = [&] {
     while (!done) {
-      ApiKeyLookup got = get_api_key(home.places());
+      std::optional<std::string> got = key_of(get_api_key(home.places()));
       std::string raw = testing::read_text(config);
       bool complete =
           raw == "api_key = \"" + short_key + "\"\n" || raw == "api_key = \"" + long_key + "\"\n";
-      if (!(got.key == short_key || got.key == long_key) || !complete) ++bad_reads;
+      if (!(got == short_key || got == long_key) || !complete) ++bad_reads;
       ++reads;
     }
   };
@@ -269,8 +278,8 @@ TEST(ApiKeySaving, ConcurrentReadersSeeOnlyCompleteContents) {
 
   EXPECT_EQ(bad_reads, 0);
   EXPECT_GT(reads, 0);
-  EXPECT_TRUE(get_api_key(home.places()).key == short_key ||
-              get_api_key(home.places()).key == long_key);
+  EXPECT_TRUE(key_of(get_api_key(home.places())) == short_key ||
+              key_of(get_api_key(home.places())) == long_key);
   EXPECT_EQ(testing::mode_of(config), 0600u);
   int entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(home.path() / ".varno")) ++entries;

@@ -151,10 +151,11 @@ TEST_F(ChannelSession, ASecondStartOnThePortKillsTheFirstServerButNotItsClients)
 
   // A process with a connection to the first server: it must survive the clearing.
   const fs::path connected = top_.path() / "connected";
-  Spawned client = spawn_detached({"bash", "-c",
-                                   "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port) +
-                                       " && touch '" + connected.string() + "' && exec sleep 60"});
-  ASSERT_TRUE(client) << client.error;
+  Result<pid_t> client =
+      spawn_detached({"bash", "-c",
+                      "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port) + " && touch '" +
+                          connected.string() + "' && exec sleep 60"});
+  ASSERT_TRUE(client) << client.error();
   ASSERT_TRUE(eventually([&] { return fs::exists(connected); }));
 
   const fs::path second_folder = folder("second");
@@ -168,8 +169,8 @@ TEST_F(ChannelSession, ASecondStartOnThePortKillsTheFirstServerButNotItsClients)
   pid_t second = listener_of(port);
   EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(second) + "/cwd"), second_folder);
   EXPECT_NE(chat_round_trip(port), "");
-  EXPECT_TRUE(is_running(client.pid));
-  kill(client.pid, SIGKILL);
+  EXPECT_TRUE(is_running(*client));
+  kill(*client, SIGKILL);
 }
 
 // With no tool installed nothing on the port can be the tool, so even a companion
@@ -177,7 +178,7 @@ TEST_F(ChannelSession, ASecondStartOnThePortKillsTheFirstServerButNotItsClients)
 TEST_F(ChannelSession, WithoutTheCompanionStillPausesThenFailsAndKillsNothing) {
   fs::remove(home_ / ".varno/bin/varno");
   const std::uint16_t port = testing::free_loopback_port();
-  Spawned old_server = spawn_detached(
+  Result<pid_t> old_server = spawn_detached(
       {VARNO_COMPANION_BIN, "claude", "--port", std::to_string(port), "--no-browser"});
   ASSERT_TRUE(old_server);
   ASSERT_TRUE(eventually([&] { return accepts(port); }));
@@ -189,10 +190,10 @@ TEST_F(ChannelSession, WithoutTheCompanionStillPausesThenFailsAndKillsNothing) {
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error(), "Varno CLI not found. Install it first.");
   EXPECT_GE(took, std::chrono::milliseconds(300));
-  EXPECT_TRUE(is_running(old_server.pid));
+  EXPECT_TRUE(is_running(*old_server));
   EXPECT_FALSE(fs::exists(pids_file())) << "a terminal was opened";
   EXPECT_EQ(state_port(state_), 8787);
-  kill(old_server.pid, SIGKILL);
+  kill(*old_server, SIGKILL);
 }
 
 TEST_F(ChannelSession, AWindowWhoseLineFailedKeepsItsOutputUnderTheUsersShell) {

@@ -28,8 +28,9 @@ class Companion {
  public:
   explicit Companion(const fs::path& folder)
       : port_(testing::free_loopback_port()),
-        child_({VARNO_COMPANION_BIN, "claude", "--port", std::to_string(port_), "--no-browser"},
-               {.err_file = folder / "companion.log", .working_dir = folder}) {
+        child_(testing::start_child(
+            {VARNO_COMPANION_BIN, "claude", "--port", std::to_string(port_), "--no-browser"},
+            {.err_file = folder / "companion.log", .working_dir = folder})) {
     if (!eventually([&] { return accepts(port_); }))
       throw std::runtime_error("the companion did not start listening");
   }

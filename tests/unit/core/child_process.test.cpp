@@ -31,9 +31,9 @@ TEST(SpawnDetached, PassesOnlyTheStandardStreams) {
   const fs::path listing = dir.path() / "fds";
   const fs::path done = dir.path() / "done";
 
-  Spawned child = spawn_detached(
+  Result<pid_t> child = spawn_detached(
       {"sh", "-c", "ls /proc/$$/fd > '" + listing.string() + "'; touch '" + done.string() + "'"});
-  ASSERT_TRUE(child) << child.error;
+  ASSERT_TRUE(child) << child.error();
   ASSERT_TRUE(testing::eventually([&] { return fs::exists(done); }));
   const std::string fds = "\n" + testing::read_text(listing);
   EXPECT_EQ(fds.find("\n" + std::to_string(inheritable) + "\n"), std::string::npos) << fds;
@@ -47,9 +47,9 @@ bool reaped(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) < 0 && errno == E
 TEST(ChildProcess, StopsAndReapsAChildStillRunningWhenItGoes) {
   pid_t pid = -1;
   {
-    ChildProcess child({"sleep", "600"});
+    Result<ChildProcess> child = ChildProcess::start({"sleep", "600"});
     ASSERT_TRUE(child) << child.error();
-    pid = child.pid();
+    pid = child->pid();
   }
   EXPECT_TRUE(reaped(pid));
   EXPECT_NE(kill(pid, 0), 0);
@@ -61,11 +61,12 @@ TEST(ChildProcess, ADetachedChildRunsOn) {
   testing::TempDir dir;
   const fs::path go = dir.path() / "go", done = dir.path() / "done";
   {
-    ChildProcess child({"sh", "-c",
-                        "while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done; touch '" +
-                            done.string() + "'"});
+    Result<ChildProcess> child =
+        ChildProcess::start({"sh", "-c",
+                             "while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done; touch '" +
+                                 done.string() + "'"});
     ASSERT_TRUE(child) << child.error();
-    child.detach();
+    child->detach();
   }
   testing::write_text(go, "");
   EXPECT_TRUE(testing::eventually([&] { return fs::exists(done); }));
@@ -74,25 +75,31 @@ TEST(ChildProcess, ADetachedChildRunsOn) {
 TEST(ChildProcess, RunsInItsFolderWithItsErrorsInAnOwnerOnlyFile) {
   testing::TempDir dir;
   const fs::path log = dir.path() / "log";
-  ChildProcess child({"sh", "-c", "pwd; echo oops >&2"},
-                     {.out = Stream::Pipe, .err_file = log, .working_dir = dir.path()});
+  Result<ChildProcess> child =
+      ChildProcess::start({"sh", "-c", "pwd; echo oops >&2"},
+                          {.out = Stream::Pipe, .err_file = log, .working_dir = dir.path()});
   ASSERT_TRUE(child) << child.error();
   std::string out;
   char buffer[256];
-  for (ssize_t n; (n = read(child.out(), buffer, sizeof buffer)) > 0;)
+  for (ssize_t n; (n = read(child->out(), buffer, sizeof buffer)) > 0;)
     out.append(buffer, static_cast<std::size_t>(n));
-  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(child->wait(), 0);
   EXPECT_EQ(fs::path(out.substr(0, out.size() - 1)), fs::canonical(dir.path()));
   EXPECT_EQ(testing::read_text(log), "oops\n");
   EXPECT_EQ(testing::mode_of(log) & 0077, 0u);
 }
 
 TEST(ChildProcess, SaysWhyAProgramCannotStart) {
-  ChildProcess child({"/nonexistent/program"});
-  EXPECT_FALSE(child);
-  EXPECT_EQ(child.error_code(), ENOENT);
+  Result<ChildProcess> child = ChildProcess::start({"/nonexistent/program"});
+  ASSERT_FALSE(child);
+  EXPECT_EQ(child.reason().os_code, ENOENT);
   EXPECT_EQ(child.error(), "No such file or directory (os error 2)");
-  EXPECT_EQ(run_for_output({"/nonexistent/program"}).start_error, ENOENT);
+  Result<ProgramOutput> run = run_for_output({"/nonexistent/program"});
+  ASSERT_FALSE(run);
+  EXPECT_EQ(run.reason().os_code, ENOENT);
+  Result<pid_t> spawned = spawn_detached({"/nonexistent/program"});
+  ASSERT_FALSE(spawned);
+  EXPECT_EQ(spawned.error(), "No such file or directory (os error 2)");
 }
 
 // The host ignores SIGXFSZ, and an ignored signal stays ignored across exec: a program it
@@ -102,8 +109,10 @@ TEST(ChildProcess, StartsProgramsWithTheDefaultActionOfSigxfsz) {
   }, previous{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
-  ProgramOutput status = run_for_output({"cat", "/proc/self/status"});
+  Result<ProgramOutput> run = run_for_output({"cat", "/proc/self/status"});
   sigaction(SIGXFSZ, &previous, nullptr);
+  ASSERT_TRUE(run) << run.error();
+  const ProgramOutput& status = *run;
   ASSERT_EQ(status.exit_status, 0);
   const size_t line = status.out.find("\nSigIgn:\t");
   ASSERT_NE(line, std::string::npos) << status.out;
@@ -117,7 +126,9 @@ TEST(ChildProcess, StartsProgramsWithoutWithheldVariables) {
   testing::ScopedEnv withheld("VARNO_TEST_WITHHELD", "1");
   testing::ScopedEnv longer("VARNO_TEST_WITHHELD_NOT", "2");
   withhold_from_children("VARNO_TEST_WITHHELD");
-  ProgramOutput env = run_for_output({"env"});
+  Result<ProgramOutput> run = run_for_output({"env"});
+  ASSERT_TRUE(run) << run.error();
+  const ProgramOutput& env = *run;
   ASSERT_EQ(env.exit_status, 0);
   EXPECT_EQ(env.out.find("VARNO_TEST_WITHHELD=1"), std::string::npos) << env.out;
   EXPECT_NE(env.out.find("VARNO_TEST_WITHHELD_NOT=2\n"), std::string::npos) << env.out;
@@ -141,11 +152,12 @@ class RunForOutput : public ::testing::TestWithParam<RunCase> {};
 // its input must not end the host with SIGPIPE.
 TEST_P(RunForOutput, FeedsInputAndCollectsBothStreams) {
   const auto& c = GetParam();
-  ProgramOutput run = run_for_output(c.argv, {.input = std::string(c.input), .err = Stream::Pipe});
-  ASSERT_TRUE(run.started());
-  EXPECT_EQ(run.exit_status, c.exit_status);
-  EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, c.err);
+  Result<ProgramOutput> run =
+      run_for_output(c.argv, {.input = std::string(c.input), .err = Stream::Pipe});
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->exit_status, c.exit_status);
+  EXPECT_EQ(run->out, c.out);
+  EXPECT_EQ(run->err, c.err);
 }
 
 const std::string kLarge(4 << 20, 'x');

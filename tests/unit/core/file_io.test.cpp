@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -97,13 +98,20 @@ std::set<std::string> names_in(const fs::path& folder) {
 
 bool is_link(const fs::path& path) { return fs::is_symlink(fs::symlink_status(path)); }
 
+// A write's failure text, or nothing when it succeeded.
+std::optional<std::string> failure_of(const Status& status) {
+  if (status) return std::nullopt;
+  return status.error();
+}
+
 // A new file is made as open(2) would make it: its mode narrowed by the umask, never
 // widened by it (umask 000 and 0600 give 0600).
-FsError write_under_umask(mode_t mask, const fs::path& file, FileMode mode) {
+
+std::optional<std::string> write_under_umask(mode_t mask, const fs::path& file, FileMode mode) {
   const mode_t previous = ::umask(mask);
-  FsError result = write_file_atomically(file, "x", mode);
+  Status result = write_file_atomically(file, "x", mode);
   ::umask(previous);
-  return result;
+  return failure_of(result);
 }
 
 TEST(AtomicWrite, ANewFileGetsTheModeAskedForNarrowedByTheUmask) {
@@ -124,12 +132,13 @@ TEST(AtomicWrite, AnExistingFileKeepsItsOwnModeOnlyWhenAsked) {
   const fs::path file = dir.path() / "f";
   testing::write_text(file, "one");
   fs::permissions(file, fs::perms(0604));
-  ASSERT_EQ(write_file_atomically(file, "two", {.bits = 0600, .keep_existing = true}),
+  ASSERT_EQ(failure_of(write_file_atomically(file, "two", {.bits = 0600, .keep_existing = true})),
             std::nullopt);
   EXPECT_EQ(testing::read_text(file), "two");
   EXPECT_EQ(testing::mode_of(file), 0604u);
-  ASSERT_EQ(write_file_atomically(file, "three", {.bits = 0600, .keep_existing = false}),
-            std::nullopt);
+  ASSERT_EQ(
+      failure_of(write_file_atomically(file, "three", {.bits = 0600, .keep_existing = false})),
+      std::nullopt);
   EXPECT_EQ(testing::read_text(file), "three");
   EXPECT_EQ(testing::mode_of(file), 0600u);
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"f"});
@@ -146,8 +155,8 @@ TEST(AtomicWrite, ReplacesTheFileAtTheEndOfAChainOfLinks) {
   fs::create_symlink("../CLAUDE.md", dotfiles.path() / "links/relative");
   fs::create_symlink(dotfiles.path() / "links/relative", home.path() / "CLAUDE.md");
 
-  ASSERT_EQ(write_file_atomically(home.path() / "CLAUDE.md", "new",
-                                  {.bits = 0600, .keep_existing = true}),
+  ASSERT_EQ(failure_of(write_file_atomically(home.path() / "CLAUDE.md", "new",
+                                             {.bits = 0600, .keep_existing = true})),
             std::nullopt);
   EXPECT_TRUE(is_link(home.path() / "CLAUDE.md"));
   EXPECT_TRUE(is_link(dotfiles.path() / "links/relative"));
@@ -160,15 +169,18 @@ TEST(AtomicWrite, ReplacesTheFileAtTheEndOfAChainOfLinks) {
 TEST(AtomicWrite, ALinkToAFileNotThereYetCreatesItAndALoopFails) {
   testing::TempDir dir;
   fs::create_symlink("made", dir.path() / "f");
-  ASSERT_EQ(write_file_atomically(dir.path() / "f", "x", {.bits = 0600, .keep_existing = true}),
+  ASSERT_EQ(failure_of(write_file_atomically(dir.path() / "f", "x",
+                                             {.bits = 0600, .keep_existing = true})),
             std::nullopt);
   EXPECT_TRUE(is_link(dir.path() / "f"));
   EXPECT_EQ(testing::read_text(dir.path() / "made"), "x");
   EXPECT_EQ(testing::mode_of(dir.path() / "made"), 0600u);
 
   fs::create_symlink("loop", dir.path() / "loop");
-  EXPECT_EQ(write_file_atomically(dir.path() / "loop", "x", {.bits = 0600, .keep_existing = true}),
-            "Too many levels of symbolic links (os error 40)");
+  Status looped =
+      write_file_atomically(dir.path() / "loop", "x", {.bits = 0600, .keep_existing = true});
+  EXPECT_EQ(failure_of(looped), "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(looped.reason().os_code, ELOOP);
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"f", "made", "loop"}));
 }
 
@@ -183,7 +195,8 @@ TEST(AtomicWrite, RemovesOnlyItsOwnLeftovers) {
                                         "f.varno-tmp-AbC123",  ".f.varno-tmp-AbC123.bak"};
   for (const auto* names : {&leftovers, &others})
     for (const std::string& name : *names) testing::write_text(dir.path() / name, "x");
-  ASSERT_EQ(write_file_atomically(dir.path() / "f", "new", {.bits = 0600, .keep_existing = true}),
+  ASSERT_EQ(failure_of(write_file_atomically(dir.path() / "f", "new",
+                                             {.bits = 0600, .keep_existing = true})),
             std::nullopt);
   std::set<std::string> expected = others;
   expected.insert("f");

@@ -46,17 +46,18 @@ TEST_P(SettingsFileKinds, OnlyARegularFileOfAtMostOneMibIsRead) {
   c.make(servers, R"({"mcpServers": {}})");
   c.make(skill, "# Title\n");
 
-  ApiKeyLookup key = get_api_key(home.places());
+  Result<std::string> key = get_api_key(home.places());
   Outcome listed = list_custom_skills(home.places());
   ASSERT_TRUE(listed.ok()) << listed.error();
   ASSERT_EQ(listed.value().size(), 1u);
   if (c.readable) {
-    EXPECT_EQ(key.key, "k");
+    ASSERT_TRUE(key) << key.error();
+    EXPECT_EQ(*key, "k");
     EXPECT_EQ(get_mcp_servers(home.places()).value().dump(), R"({"mcpServers":{}})");
     EXPECT_EQ(listed.value()[0]["label"], "Title");
   } else {
-    EXPECT_EQ(key.key, std::nullopt);
-    EXPECT_EQ(key.error, kNoConfigError);
+    ASSERT_FALSE(key) << *key;
+    EXPECT_EQ(key.error(), kNoConfigError);
     EXPECT_EQ(get_mcp_servers(home.places()).value().dump(), "{}");
     EXPECT_EQ(listed.value()[0]["label"], "odd one");
   }

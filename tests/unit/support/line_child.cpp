@@ -6,12 +6,13 @@
 
 #include <stdexcept>
 
+#include "tests/unit/support/process_runner.hpp"
+
 namespace varno::testing {
 
 LineChild::LineChild(const std::vector<std::string>& argv)
-    : child_(argv, {.in = Stream::Pipe, .out = Stream::Pipe, .err = Stream::Null}) {
+    : child_(start_child(argv, {.in = Stream::Pipe, .out = Stream::Pipe, .err = Stream::Null})) {
   signal(SIGPIPE, SIG_IGN);  // writing to a killed child must fail, not end the test
-  if (!child_) throw std::runtime_error("cannot start " + argv[0] + ": " + child_.error());
 }
 
 void LineChild::send(const std::string& line) {

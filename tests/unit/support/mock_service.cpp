@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+#include "tests/unit/support/process_runner.hpp"
+
 namespace varno::testing {
 
 namespace {
@@ -33,9 +35,8 @@ std::string read_first_line(int fd) {
 }  // namespace
 
 MockService::MockService()
-    : child_({VARNO_MOCK_SERVICE_BIN, "--port", "0"},
-             {.out = Stream::Pipe, .stop_signal = SIGTERM}) {
-  if (!child_) throw std::runtime_error("cannot start mock-service: " + child_.error());
+    : child_(start_child({VARNO_MOCK_SERVICE_BIN, "--port", "0"},
+                         {.out = Stream::Pipe, .stop_signal = SIGTERM})) {
   const std::string line = read_first_line(child_.out());
   child_.close_out();
   const Json start = Json::parse(line);

@@ -8,9 +8,15 @@
 namespace varno::testing {
 
 ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input) {
-  ProgramOutput run = run_for_output(argv, {.input = input, .err = Stream::Pipe});
-  if (!run.started()) throw std::runtime_error("cannot start " + argv[0]);
-  return {run.exit_status, std::move(run.out), std::move(run.err)};
+  Result<ProgramOutput> run = run_for_output(argv, {.input = input, .err = Stream::Pipe});
+  if (!run) throw std::runtime_error("cannot start " + argv[0] + ": " + run.error());
+  return {run->exit_status, std::move(run->out), std::move(run->err)};
+}
+
+ChildProcess start_child(const std::vector<std::string>& argv, const ChildOptions& options) {
+  Result<ChildProcess> child = ChildProcess::start(argv, options);
+  if (!child) throw std::runtime_error("cannot start " + argv[0] + ": " + child.error());
+  return std::move(child).value();
 }
 
 bool is_running(pid_t pid) {

@@ -1,4 +1,4 @@
-#include "core/outcome.hpp"
+#include "host/shell/reply.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ namespace {
 
 // The reply text is written around the value; it must be the very text of the object the
 // bridges sent before, {"ok"|"err": ..., "id": ...} with its keys in order.
-TEST(OutcomeReplyText, IsTheTextOfTheReplyObject) {
+TEST(ReplyText, IsTheTextOfTheReplyObject) {
   struct Case {
     const char* label;
     Outcome outcome;
@@ -27,7 +27,7 @@ TEST(OutcomeReplyText, IsTheTextOfTheReplyObject) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(c.outcome.reply_text(c.id ? &*c.id : nullptr), json_text(c.object));
+    EXPECT_EQ(reply_text(c.outcome, c.id ? &*c.id : nullptr), json_text(c.object));
   }
 }
 
