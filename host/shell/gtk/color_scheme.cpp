@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "host/shell/gtk/owned.hpp"
+
 namespace varno::gtk {
 
 namespace {
@@ -20,13 +22,12 @@ bool names_dark_theme(const char* name) {
 // WebKitGTK's own rule for prefers-color-scheme, so the background and the page agree.
 bool prefers_dark(GtkSettings* settings) {
   gboolean prefer_dark = FALSE;
-  gchar* theme = nullptr;
+  gchar* theme_name = nullptr;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-               &theme, nullptr);
+               &theme_name, nullptr);
+  Owned<gchar> theme(theme_name);
   const char* forced = g_getenv("GTK_THEME");
-  bool dark = prefer_dark || names_dark_theme(forced != nullptr ? forced : theme);
-  g_free(theme);
-  return dark;
+  return prefer_dark || names_dark_theme(forced != nullptr ? forced : theme.get());
 }
 
 void paint_background(WebKitWebView* view) {
@@ -35,8 +36,8 @@ void paint_background(WebKitWebView* view) {
                                        prefers_dark(settings) ? &kDarkBackground : &kLightBackground);
 }
 
-void on_preference_changed(GtkSettings*, GParamSpec*, gpointer view) {
-  paint_background(WEBKIT_WEB_VIEW(view));
+void on_preference_changed(GtkSettings*, GParamSpec*, gpointer main) {
+  if (WebKitWebView* view = static_cast<const MainWindow*>(main)->view) paint_background(view);
 }
 
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
@@ -49,15 +50,11 @@ constexpr int kPortalTimeoutMs = 500;
 
 // The value of color-scheme; "Read" wraps it in one variant more than "ReadOne" and the signal.
 guint32 color_scheme_of(GVariant* value) {
-  GVariant* inner = g_variant_ref(value);
-  while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
-    GVariant* unwrapped = g_variant_get_variant(inner);
-    g_variant_unref(inner);
-    inner = unwrapped;
-  }
-  guint32 scheme = g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32) ? g_variant_get_uint32(inner) : 0;
-  g_variant_unref(inner);
-  return scheme;
+  Owned<GVariant> inner(g_variant_ref(value));
+  while (g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_VARIANT))
+    inner.reset(g_variant_get_variant(inner.get()));
+  return g_variant_is_of_type(inner.get(), G_VARIANT_TYPE_UINT32) ? g_variant_get_uint32(inner.get())
+                                                                   : 0;
 }
 
 // "No preference" and "prefer light" give GTK back the setting it started with.
@@ -67,39 +64,36 @@ void apply_portal_scheme(guint32 scheme, gpointer started_dark) {
 }
 
 void on_portal_read(GObject* bus, GAsyncResult* result, gpointer started_dark) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-  if (reply == nullptr) {
-    // No portal, or none that knows the setting: GTK's own settings decide.
-    g_error_free(error);
-    return;
-  }
-  GVariant* value = g_variant_get_child_value(reply, 0);
-  apply_portal_scheme(color_scheme_of(value), started_dark);
-  g_variant_unref(value);
-  g_variant_unref(reply);
+  GError* failure = nullptr;
+  Owned<GVariant> reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &failure));
+  Owned<GError> error(failure);
+  // No portal, or none that knows the setting: GTK's own settings decide.
+  if (!reply) return;
+  Owned<GVariant> value(g_variant_get_child_value(reply.get(), 0));
+  apply_portal_scheme(color_scheme_of(value.get()), started_dark);
 }
 
 void on_portal_setting_changed(GDBusConnection*, const char*, const char*, const char*,
                                const char*, GVariant* parameters, gpointer started_dark) {
   const char* name_space = nullptr;
   const char* key = nullptr;
-  GVariant* value = nullptr;
-  g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
+  GVariant* setting = nullptr;
+  g_variant_get(parameters, "(&s&sv)", &name_space, &key, &setting);
+  Owned<GVariant> value(setting);
   if (g_strcmp0(name_space, kAppearance) == 0 && g_strcmp0(key, kColorScheme) == 0)
-    apply_portal_scheme(color_scheme_of(value), started_dark);
-  g_variant_unref(value);
+    apply_portal_scheme(color_scheme_of(value.get()), started_dark);
 }
 
 }  // namespace
 
-void follow_color_scheme(WebKitWebView* view) {
-  paint_background(view);
-  GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(view));
-  // Connected for the view's lifetime: GLib disconnects them when the view goes.
+SignalConnections follow_color_scheme(const MainWindow* main) {
+  paint_background(main->view);
+  GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(main->view));
+  SignalConnections connections;
   for (const char* signal : {"notify::gtk-theme-name", "notify::gtk-application-prefer-dark-theme"})
-    g_signal_connect_object(settings, signal, G_CALLBACK(on_preference_changed), view,
-                            static_cast<GConnectFlags>(0));
+    connections.push_back(std::make_unique<SignalConnection>(
+        settings, signal, G_CALLBACK(on_preference_changed), const_cast<MainWindow*>(main)));
+  return connections;
 }
 
 void follow_portal_color_scheme(GDBusConnection* bus) {

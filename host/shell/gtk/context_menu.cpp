@@ -63,8 +63,9 @@ std::vector<bool> kept_context_menu_entries(std::span<const WebKitContextMenuAct
   return kept;
 }
 
-void install_context_menu_filter(WebKitWebView* view) {
-  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+std::unique_ptr<SignalConnection> install_context_menu_filter(WebKitWebView* view) {
+  return std::make_unique<SignalConnection>(view, "context-menu", G_CALLBACK(on_context_menu),
+                                            nullptr);
 }
 
 }  // namespace varno::gtk

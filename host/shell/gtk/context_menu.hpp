@@ -2,8 +2,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <span>
 #include <vector>
+
+#include "host/shell/gtk/signal_connection.hpp"
 
 namespace varno::gtk {
 
@@ -14,8 +17,8 @@ namespace varno::gtk {
 // kept entries.
 std::vector<bool> kept_context_menu_entries(std::span<const WebKitContextMenuAction> actions);
 
-// Filters the view's context menu with `kept_context_menu_entries`; a menu left empty is
-// not shown.
-void install_context_menu_filter(WebKitWebView* view);
+// Filters the view's context menu with `kept_context_menu_entries`, while the connection
+// answered lives; a menu left empty is not shown.
+std::unique_ptr<SignalConnection> install_context_menu_filter(WebKitWebView* view);
 
 }  // namespace varno::gtk

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <string>
 
+#include "host/shell/gtk/owned.hpp"
+
+using varno::gtk::Owned;
+
 namespace {
 
 constexpr int kShellFailureStatus = 101;
@@ -23,13 +27,10 @@ int fail(const std::string& reason) {
 // The window program sits at the same place relative to this one in the build tree and
 // installed.
 std::string window_program() {
-  gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-  if (self == nullptr) return VARNO_WINDOW_PROGRAM;
-  gchar* folder = g_path_get_dirname(self);
-  std::string program = std::string(folder) + "/" + VARNO_WINDOW_PROGRAM;
-  g_free(folder);
-  g_free(self);
-  return program;
+  Owned<gchar> self(g_file_read_link("/proc/self/exe", nullptr));
+  if (!self) return VARNO_WINDOW_PROGRAM;
+  Owned<gchar> folder(g_path_get_dirname(self.get()));
+  return std::string(folder.get()) + "/" + VARNO_WINDOW_PROGRAM;
 }
 
 // Without an address in the environment, finding the session bus means starting a helper
@@ -37,28 +38,20 @@ std::string window_program() {
 // accessibility bridge's in GTK. The address found here is the one they all use.
 void settle_session_bus_address() {
   if (g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (address == nullptr) return;
-  g_setenv("DBUS_SESSION_BUS_ADDRESS", address, TRUE);
-  g_free(address);
+  Owned<gchar> address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (address) g_setenv("DBUS_SESSION_BUS_ADDRESS", address.get(), TRUE);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   settle_session_bus_address();
-  GApplication* app = g_application_new(VARNO_BUNDLE_ID, G_APPLICATION_HANDLES_COMMAND_LINE);
-  GError* error = nullptr;
-  if (!g_application_register(app, nullptr, &error)) {
-    std::string reason = error->message;
-    g_error_free(error);
-    return fail(reason);
-  }
-  if (g_application_get_is_remote(app)) {
-    int status = g_application_run(app, argc, argv);
-    g_object_unref(app);
-    return status;
-  }
+  Owned<GApplication> app(g_application_new(VARNO_BUNDLE_ID, G_APPLICATION_HANDLES_COMMAND_LINE));
+  GError* failure = nullptr;
+  bool registered = g_application_register(app.get(), nullptr, &failure);
+  Owned<GError> error(failure);
+  if (!registered) return fail(error->message);
+  if (g_application_get_is_remote(app.get())) return g_application_run(app.get(), argc, argv);
   // Exec closes the bus connection, which gives up the name for the window program.
   std::string program = window_program();
   execv(program.c_str(), argv);

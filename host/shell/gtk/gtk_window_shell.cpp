@@ -41,26 +41,15 @@ GtkWindowShell::GtkWindowShell(const AppConfig& config, std::string service_orig
                                G_APPLICATION_HANDLES_COMMAND_LINE)) {
   mark_main_thread();
   bridge_.lease = main_;
-  command_line_ =
-      std::make_unique<SignalConnection>(app_, "command-line", G_CALLBACK(on_command_line), this);
-  activate_ = std::make_unique<SignalConnection>(app_, "activate", G_CALLBACK(on_activate), this);
+  command_line_ = std::make_unique<SignalConnection>(app_.get(), "command-line",
+                                                     G_CALLBACK(on_command_line), this);
+  activate_ =
+      std::make_unique<SignalConnection>(app_.get(), "activate", G_CALLBACK(on_activate), this);
   show_screen_ = [this](const std::string& screen) {
     raise_main_window();
     emit("show-screen", screen);
   };
-  add_screen_actions(G_APPLICATION(app_), &show_screen_);
-}
-
-GtkWindowShell::~GtkWindowShell() {
-  renderer_recovery_.reset();
-  navigation_policy_.reset();
-  bridge_messages_.reset();
-  window_destroyed_.reset();
-  user_time_tracker_.reset();
-  activate_.reset();
-  command_line_.reset();
-  if (context_) g_object_unref(context_);
-  g_object_unref(app_);
+  screen_actions_ = add_screen_actions(G_APPLICATION(app_.get()), &show_screen_);
 }
 
 void GtkWindowShell::install(Hooks hooks) {
@@ -84,22 +73,19 @@ int GtkWindowShell::run(int argc, char** argv) {
     throw ShellFailure(std::string("cannot open display: ") + (display ? display : ""));
   }
   g_set_application_name(std::string(config_.product_name).c_str());
-  GError* error = nullptr;
-  if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
-    std::string message = error->message;
-    g_error_free(error);
-    throw ShellFailure(message);
-  }
-  return g_application_run(G_APPLICATION(app_), argc, argv);
+  GError* failure = nullptr;
+  bool registered = g_application_register(G_APPLICATION(app_.get()), nullptr, &failure);
+  Owned<GError> error(failure);
+  if (!registered) throw ShellFailure(error->message);
+  return g_application_run(G_APPLICATION(app_.get()), argc, argv);
 }
 
 int GtkWindowShell::on_command_line(GApplication*, GApplicationCommandLine* command_line,
                                     gpointer data) {
   auto* self = static_cast<GtkWindowShell*>(data);
   int argc = 0;
-  char** argv = g_application_command_line_get_arguments(command_line, &argc);
-  std::vector<std::string> links(argv + (argc > 0 ? 1 : 0), argv + argc);
-  g_strfreev(argv);
+  Owned<gchar*> argv(g_application_command_line_get_arguments(command_line, &argc));
+  std::vector<std::string> links(argv.get() + (argc > 0 ? 1 : 0), argv.get() + argc);
 
   if (!self->started_) {
     self->started_ = true;
@@ -119,41 +105,40 @@ void GtkWindowShell::on_activate(GApplication*, gpointer self) {
   static_cast<GtkWindowShell*>(self)->raise_main_window();
 }
 
-WebKitWebContext* GtkWindowShell::make_web_context() const {
+Owned<WebKitWebContext> GtkWindowShell::make_web_context() const {
   std::string data_dir = app_folder(g_get_user_data_dir(), config_.bundle_id);
   std::string cache_dir = app_folder(g_get_user_cache_dir(), config_.bundle_id);
-  WebKitWebsiteDataManager* data =
+  Owned<WebKitWebsiteDataManager> data(
       config_.main_window.private_browsing
           ? webkit_website_data_manager_new_ephemeral()
           : webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                            "base-cache-directory", cache_dir.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
-  register_page_scheme(context);
+                                            "base-cache-directory", cache_dir.c_str(), nullptr));
+  Owned<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data.get()));
+  register_page_scheme(context.get());
   return context;
 }
 
 void GtkWindowShell::create_main_window() {
   const WindowConfig& cfg = config_.main_window;
-  follow_portal_color_scheme(g_application_get_dbus_connection(G_APPLICATION(app_)));
+  follow_portal_color_scheme(g_application_get_dbus_connection(G_APPLICATION(app_.get())));
   context_ = make_web_context();
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  bridge_messages_ = install_script_bridge(content, &bridge_, service_origin_);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                            "user-content-manager", content, nullptr));
-  g_object_unref(content);
+  Owned<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  bridge_messages_ = install_script_bridge(content.get(), &bridge_, service_origin_);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                            "user-content-manager", content.get(), nullptr));
   apply_rendering(view, rendering_);
   navigation_policy_ = install_navigation_policy(view, &open_outside_);
   renderer_recovery_ = install_renderer_recovery(view, &recovery_);
-  install_context_menu_filter(view);
+  context_menu_filter_ = install_context_menu_filter(view);
   user_time_tracker_ = track_user_time(view, &user_time_);
-  follow_color_scheme(view);
   network_changes_ = watch_network(*this);
 
-  auto* window = GTK_WINDOW(gtk_application_window_new(app_));
-  apply_window_flags(window, view, cfg);
-  g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), nullptr);
+  auto* window = GTK_WINDOW(gtk_application_window_new(app_.get()));
+  apply_window_flags(window, cfg);
+  if (cfg.zoom_hotkeys) zoom_keys_ = install_zoom_keys(view);
+  fullscreen_key_ = std::make_unique<SignalConnection>(window, "key-press-event",
+                                                       G_CALLBACK(on_key_press), nullptr);
   // From here on late answers, events and dialogs find the window gone.
   window_destroyed_ = std::make_unique<SignalConnection>(
       window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
@@ -161,6 +146,7 @@ void GtkWindowShell::create_main_window() {
       }),
       main_.get());
   *main_ = MainWindow{window, view};
+  color_scheme_ = follow_color_scheme(main_.get());
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   webkit_web_view_load_uri(view, (std::string(kAppOrigin) + std::string(cfg.url)).c_str());
@@ -190,12 +176,12 @@ void GtkWindowShell::raise_main_window() {
 
 void GtkWindowShell::quit_app() {
   // Queued behind the answer to the page's call, which is already on its way.
-  run_on_main_thread([app = app_] { g_application_quit(G_APPLICATION(app)); });
+  run_on_main_thread([app = app_.get()] { g_application_quit(G_APPLICATION(app)); });
 }
 
 void GtkWindowShell::notify(const Notification& notification) {
   run_on_main_thread(
-      [app = app_, notification] { send_notification(G_APPLICATION(app), notification); });
+      [app = app_.get(), notification] { send_notification(G_APPLICATION(app), notification); });
 }
 
 void GtkWindowShell::present_main_window() {
@@ -207,21 +193,21 @@ void GtkWindowShell::present_main_window() {
 }
 
 void GtkWindowShell::open(const Json& options, Reply reply) {
-  run_on_main_thread([lease = WindowLease(main_), options, reply = std::move(reply)]() mutable {
-    show_open_dialog(lease->window, options, std::move(reply));
+  run_on_main_thread([dialogs = dialogs_, lease = WindowLease(main_), options, reply = std::move(reply)]() mutable {
+    dialogs->show_open(lease->window, options, std::move(reply));
   });
 }
 
 void GtkWindowShell::save(const Json& options, Reply reply) {
-  run_on_main_thread([lease = WindowLease(main_), options, reply = std::move(reply)]() mutable {
-    show_save_dialog(lease->window, options, std::move(reply));
+  run_on_main_thread([dialogs = dialogs_, lease = WindowLease(main_), options, reply = std::move(reply)]() mutable {
+    dialogs->show_save(lease->window, options, std::move(reply));
   });
 }
 
 void GtkWindowShell::message(const std::string& text, const Json& options, Reply reply) {
   run_on_main_thread(
-      [lease = WindowLease(main_), text, options, reply = std::move(reply)]() mutable {
-        show_message_dialog(lease->window, text, options, std::move(reply));
+      [dialogs = dialogs_, lease = WindowLease(main_), text, options, reply = std::move(reply)]() mutable {
+        dialogs->show_message(lease->window, text, options, std::move(reply));
       });
 }
 

@@ -5,9 +5,11 @@
 
 #include <memory>
 
+#include "host/shell/gtk/native_dialogs.hpp"
 #include "host/shell/gtk/navigation_policy.hpp"
 #include "host/shell/gtk/notifications.hpp"
 #include "host/shell/gtk/network_watch.hpp"
+#include "host/shell/gtk/owned_webkit.hpp"
 #include "host/shell/gtk/renderer_recovery.hpp"
 #include "host/shell/gtk/rendering.hpp"
 #include "host/shell/gtk/script_bridge.hpp"
@@ -22,7 +24,6 @@ namespace varno::gtk {
 class GtkWindowShell final : public WindowShell {
  public:
   GtkWindowShell(const AppConfig& config, std::string service_origin);
-  ~GtkWindowShell() override;
   GtkWindowShell(const GtkWindowShell&) = delete;
   GtkWindowShell& operator=(const GtkWindowShell&) = delete;
 
@@ -41,7 +42,7 @@ class GtkWindowShell final : public WindowShell {
   static int on_command_line(GApplication* app, GApplicationCommandLine* command_line,
                              gpointer self);
   static void on_activate(GApplication* app, gpointer self);
-  WebKitWebContext* make_web_context() const;
+  Owned<WebKitWebContext> make_web_context() const;
   void create_main_window();
 
   const AppConfig& config_;
@@ -51,21 +52,29 @@ class GtkWindowShell final : public WindowShell {
   std::shared_ptr<MainWindow> main_ = std::make_shared<MainWindow>();
   bool started_ = false;
   Rendering rendering_ = Rendering::Software;
-  RendererRecovery recovery_{main_, {}};
+  RendererRecovery recovery_{main_, {}, nullptr};
   ScriptBridge bridge_;
   OpenOutside open_outside_;
   // What the notifications' actions run: the window forward on their screen.
   ShowScreen show_screen_;
   // The time of the last user input the view received (GDK_CURRENT_TIME before any).
   guint32 user_time_ = GDK_CURRENT_TIME;
-  GtkApplication* app_ = nullptr;
-  WebKitWebContext* context_ = nullptr;
-  // After what their handlers point to (this shell, bridge_, open_outside_, user_time_), so
-  // they are disconnected first.
+  Owned<GtkApplication> app_;
+  Owned<WebKitWebContext> context_;
+  // Shared with the requests still on their way to the main thread: one that arrives after
+  // the shell ended finds it there, and is answered as cancelled when the set ends with it.
+  std::shared_ptr<NativeDialogs> dialogs_ = std::make_shared<NativeDialogs>();
+  // After what their handlers point to (this shell, main_, bridge_, open_outside_,
+  // show_screen_, user_time_), so they are disconnected first.
   std::unique_ptr<SignalConnection> command_line_;
   std::unique_ptr<SignalConnection> activate_;
+  SignalConnections screen_actions_;
   std::unique_ptr<SignalConnection> user_time_tracker_;
   std::unique_ptr<SignalConnection> window_destroyed_;
+  std::unique_ptr<SignalConnection> fullscreen_key_;
+  std::unique_ptr<SignalConnection> zoom_keys_;
+  std::unique_ptr<SignalConnection> context_menu_filter_;
+  SignalConnections color_scheme_;
   std::unique_ptr<SignalConnection> bridge_messages_;
   std::unique_ptr<SignalConnection> navigation_policy_;
   std::unique_ptr<SignalConnection> renderer_recovery_;

@@ -1,5 +1,10 @@
 #include "host/shell/gtk/native_dialogs.hpp"
 
+#include <utility>
+
+#include "host/shell/gtk/owned_webkit.hpp"
+#include "host/shell/gtk/signal_connection.hpp"
+
 namespace varno::gtk {
 
 namespace {
@@ -29,40 +34,77 @@ void add_filters(GtkFileChooser* chooser, const Json& options) {
 }
 
 Json chosen_paths(GtkFileChooser* chooser, bool multiple) {
-  GSList* files = gtk_file_chooser_get_filenames(chooser);
+  OwnedStringList files(gtk_file_chooser_get_filenames(chooser));
   Json paths = Json::array();
-  for (GSList* f = files; f; f = f->next) paths.push_back(static_cast<const char*>(f->data));
-  g_slist_free_full(files, g_free);
+  for (GSList* f = files.get(); f; f = f->next) paths.push_back(static_cast<const char*>(f->data));
   if (multiple) return paths;
   return paths.empty() ? Json() : paths[0];
 }
 
-struct PendingChooser {
+GtkMessageType message_type(const Json& options) {
+  std::string kind = string_option(options, "kind");
+  if (kind == "warning") return GTK_MESSAGE_WARNING;
+  if (kind == "error") return GTK_MESSAGE_ERROR;
+  return GTK_MESSAGE_INFO;
+}
+
+void close_chooser(GObject* dialog) {
+  // Hidden already once it has answered.
+  if (gtk_native_dialog_get_visible(GTK_NATIVE_DIALOG(dialog)))
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
+}
+
+void close_message(GObject* dialog) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
+
+}  // namespace
+
+// One dialog on screen and the answer it owes.
+struct NativeDialogs::Open {
+  std::list<std::unique_ptr<Open>>& set;
   Reply reply;
   bool multiple;
+  Owned<GObject> dialog;
+  void (*close)(GObject* dialog);
+  std::unique_ptr<SignalConnection> response;
+
+  ~Open() {
+    response.reset();
+    close(dialog.get());
+    if (reply) reply(Outcome::success());
+  }
+
+  // Leaves the set, which closes the dialog, and answers.
+  void finish(Json answer) {
+    Reply owed = std::exchange(reply, nullptr);
+    set.remove_if([this](const std::unique_ptr<Open>& open) { return open.get() == this; });
+    owed(Outcome::success(std::move(answer)));
+  }
 };
 
+namespace {
+
 void on_chooser_response(GtkNativeDialog* dialog, int response, gpointer data) {
-  auto* pending = static_cast<PendingChooser*>(data);
-  Json answer = response == GTK_RESPONSE_ACCEPT
-                    ? chosen_paths(GTK_FILE_CHOOSER(dialog), pending->multiple)
-                    : Json();
-  pending->reply(Outcome::success(answer));
-  // The handler's data goes with the dialog (see show_chooser).
-  g_object_unref(dialog);
+  auto* open = static_cast<NativeDialogs::Open*>(data);
+  open->finish(response == GTK_RESPONSE_ACCEPT
+                   ? chosen_paths(GTK_FILE_CHOOSER(dialog), open->multiple)
+                   : Json());
 }
 
-void on_message_response(GtkDialog* dialog, int, gpointer data) {
-  (*static_cast<Reply*>(data))(Outcome::success());
-  gtk_widget_destroy(GTK_WIDGET(dialog));
+void on_message_response(GtkDialog*, int, gpointer data) {
+  static_cast<NativeDialogs::Open*>(data)->finish(Json());
 }
 
-void show_chooser(GtkWindow* parent, GtkFileChooserAction action, const Json& options,
-                  const char* default_title, Reply reply) {
+}  // namespace
+
+NativeDialogs::NativeDialogs() = default;
+NativeDialogs::~NativeDialogs() = default;
+
+void NativeDialogs::show_chooser(GtkWindow* parent, GtkFileChooserAction action,
+                                 const Json& options, const char* default_title, Reply reply) {
   std::string title = string_option(options, "title", default_title);
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(title.c_str(), parent, action, nullptr, nullptr);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  Owned<GtkFileChooserNative> dialog(
+      gtk_file_chooser_native_new(title.c_str(), parent, action, nullptr, nullptr));
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
   bool multiple = action != GTK_FILE_CHOOSER_ACTION_SAVE && bool_option(options, "multiple");
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
@@ -77,47 +119,39 @@ void show_chooser(GtkWindow* parent, GtkFileChooserAction action, const Json& op
       gtk_file_chooser_set_filename(chooser, start.c_str());
   }
   add_filters(chooser, options);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog.get()), TRUE);
 
-  // The pending answer lives as long as the handler: a dialog that ends without a
-  // response drops it, and a dropped answer still reaches the page.
-  g_signal_connect_data(dialog, "response", G_CALLBACK(on_chooser_response),
-                        new PendingChooser{std::move(reply), multiple},
-                        [](gpointer data, GClosure*) { delete static_cast<PendingChooser*>(data); },
-                        GConnectFlags{});
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  auto& open = *open_.emplace_back(std::make_unique<Open>(
+      open_, std::move(reply), multiple, Owned<GObject>(G_OBJECT(dialog.release())),
+      close_chooser, nullptr));
+  open.response = std::make_unique<SignalConnection>(
+      open.dialog.get(), "response", G_CALLBACK(on_chooser_response), &open);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(open.dialog.get()));
 }
 
-GtkMessageType message_type(const Json& options) {
-  std::string kind = string_option(options, "kind");
-  if (kind == "warning") return GTK_MESSAGE_WARNING;
-  if (kind == "error") return GTK_MESSAGE_ERROR;
-  return GTK_MESSAGE_INFO;
-}
-
-}  // namespace
-
-void show_open_dialog(GtkWindow* parent, const Json& options, Reply reply) {
+void NativeDialogs::show_open(GtkWindow* parent, const Json& options, Reply reply) {
   bool directory = bool_option(options, "directory");
   show_chooser(parent,
                directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
                options, directory ? "Choose a folder" : "Open", std::move(reply));
 }
 
-void show_save_dialog(GtkWindow* parent, const Json& options, Reply reply) {
+void NativeDialogs::show_save(GtkWindow* parent, const Json& options, Reply reply) {
   show_chooser(parent, GTK_FILE_CHOOSER_ACTION_SAVE, options, "Save", std::move(reply));
 }
 
-void show_message_dialog(GtkWindow* parent, const std::string& text, const Json& options,
-                         Reply reply) {
+void NativeDialogs::show_message(GtkWindow* parent, const std::string& text,
+                                 const Json& options, Reply reply) {
   GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, message_type(options),
                                              GTK_BUTTONS_OK, "%s", text.c_str());
   std::string title = string_option(options, "title");
   if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-  g_signal_connect_data(dialog, "response", G_CALLBACK(on_message_response),
-                        new Reply(std::move(reply)),
-                        [](gpointer data, GClosure*) { delete static_cast<Reply*>(data); },
-                        GConnectFlags{});
+  // GTK holds the window until it is destroyed; the set holds it until then too.
+  auto& open = *open_.emplace_back(std::make_unique<Open>(
+      open_, std::move(reply), false, Owned<GObject>(G_OBJECT(g_object_ref(dialog))),
+      close_message, nullptr));
+  open.response = std::make_unique<SignalConnection>(
+      dialog, "response", G_CALLBACK(on_message_response), &open);
   gtk_widget_show(dialog);
 }
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "host/shell/gtk/owned.hpp"
+
 namespace varno::gtk {
 
 namespace {
@@ -15,24 +17,24 @@ void on_show_screen(GSimpleAction* action, GVariant*, gpointer show) {
 
 }  // namespace
 
-void add_screen_actions(GApplication* app, const ShowScreen* show) {
+SignalConnections add_screen_actions(GApplication* app, const ShowScreen* show) {
+  SignalConnections activations;
   for (const char* screen : {"chat", "setup"}) {
     std::string name = std::string(kActionPrefix) + screen;
-    GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
-    g_signal_connect(action, "activate", G_CALLBACK(on_show_screen),
-                     const_cast<ShowScreen*>(show));
-    g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
-    g_object_unref(action);
+    Owned<GSimpleAction> action(g_simple_action_new(name.c_str(), nullptr));
+    activations.push_back(std::make_unique<SignalConnection>(
+        action.get(), "activate", G_CALLBACK(on_show_screen), const_cast<ShowScreen*>(show)));
+    g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
   }
+  return activations;
 }
 
 void send_notification(GApplication* app, const Notification& notification) {
-  GNotification* sent = g_notification_new(notification.title.c_str());
-  g_notification_set_body(sent, notification.body.c_str());
-  g_notification_set_default_action(sent, ("app." + notification.action).c_str());
+  Owned<GNotification> sent(g_notification_new(notification.title.c_str()));
+  g_notification_set_body(sent.get(), notification.body.c_str());
+  g_notification_set_default_action(sent.get(), ("app." + notification.action).c_str());
   // One per action: a newer reply's notification replaces the one still shown.
-  g_application_send_notification(app, notification.action.c_str(), sent);
-  g_object_unref(sent);
+  g_application_send_notification(app, notification.action.c_str(), sent.get());
 }
 
 }  // namespace varno::gtk

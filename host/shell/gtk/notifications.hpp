@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "host/shell/gtk/signal_connection.hpp"
 #include "host/shell/notification.hpp"
 
 namespace varno::gtk {
@@ -13,8 +14,8 @@ namespace varno::gtk {
 using ShowScreen = std::function<void(const std::string& screen)>;
 
 // The application's actions "show-chat" and "show-setup", which notifications name as their
-// default action. `show` must outlive the application.
-void add_screen_actions(GApplication* app, const ShowScreen* show);
+// default action. They run `show` while the connections answered live.
+SignalConnections add_screen_actions(GApplication* app, const ShowScreen* show);
 
 // Sends `notification` through the application, which picks the desktop's notification
 // service. Main thread.

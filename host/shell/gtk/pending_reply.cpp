@@ -5,32 +5,27 @@
 #include <utility>
 
 #include "host/shell/gtk/main_thread.hpp"
+#include "host/shell/gtk/owned_webkit.hpp"
 
 namespace varno::gtk {
 
 // Released on the main thread only: WebKit's objects are not for other threads.
 struct PendingReply::Owed {
-  WebKitScriptMessageReply* reply;
-  JSCContext* js;
+  Owned<WebKitScriptMessageReply> reply;
+  Owned<JSCContext> js;
   WindowLease lease;
   unsigned page;
 
-  ~Owed() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
-  }
-
   void deliver(const std::string& text) {
     if (!lease->view || lease->page != page) return;
-    JSCValue* value = jsc_value_new_string(js, text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    Owned<JSCValue> value(jsc_value_new_string(js.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply.get(), value.get());
   }
 };
 
 PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* js, WindowLease lease)
-    : owed_(new Owed{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js)),
-                     lease, lease->page}) {}
+    : owed_(new Owed{Owned<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply)),
+                     Owned<JSCContext>(JSC_CONTEXT(g_object_ref(js))), lease, lease->page}) {}
 
 PendingReply::~PendingReply() {
   if (owed_.load()) answer(Outcome::failure("host closed"));

@@ -29,8 +29,8 @@ void show_crash_loop_message(RendererRecovery* recovery) {
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Quit", kQuit, "Reload", kReload, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), kReload);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-  // The dialog goes before the window can (it is modal on it), so `recovery` outlives it.
-  g_signal_connect(dialog, "response", G_CALLBACK(on_crash_loop_answer), recovery);
+  recovery->crash_loop_answer = std::make_unique<SignalConnection>(
+      dialog, "response", G_CALLBACK(on_crash_loop_answer), recovery);
   gtk_widget_show(dialog);
 }
 

@@ -32,6 +32,8 @@ class CrashCount {
 struct RendererRecovery {
   std::shared_ptr<MainWindow> main;
   CrashCount crashes;
+  // The crash-loop message's answer, while one is shown (destroyed with the window).
+  std::unique_ptr<SignalConnection> crash_loop_answer;
 };
 
 // The address the page is reloaded at after a crash.

@@ -7,6 +7,7 @@
 #include "core/json.hpp"
 #include "host/shell/page_bundle.hpp"
 #include "host/shell/gtk/main_thread.hpp"
+#include "host/shell/gtk/owned_webkit.hpp"
 #include "host/shell/gtk/page_scheme.hpp"
 #include "host/shell/gtk/pending_reply.hpp"
 
@@ -23,10 +24,9 @@ constexpr const char* kChannel = "varno";
 
 void add_top_frame_script(WebKitUserContentManager* content, const std::string& source,
                           WebKitUserScriptInjectionTime when) {
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  Owned<WebKitUserScript> script(webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -42,9 +42,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   Reply send = PendingReply::into_reply(
       PendingReply(reply, jsc_value_get_context(message), bridge->lease));
 
-  char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
-  Json call = parse_json(text ? text : "").value_or(nullptr);
-  g_free(text);
+  Owned<gchar> text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+  Json call = parse_json(text ? text.get() : "").value_or(nullptr);
   if (!call.is_object() || !call.contains("name") || !call["name"].is_string()) {
     send(Outcome::failure("malformed bridge message"));
     return TRUE;

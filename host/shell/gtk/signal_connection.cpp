@@ -1,5 +1,7 @@
 #include "host/shell/gtk/signal_connection.hpp"
 
+#include "host/shell/gtk/owned.hpp"
+
 namespace varno::gtk {
 
 SignalConnection::SignalConnection(gpointer instance, const char* signal, GCallback handler,
@@ -9,10 +11,8 @@ SignalConnection::SignalConnection(gpointer instance, const char* signal, GCallb
 }
 
 SignalConnection::~SignalConnection() {
-  if (GObject* instance = static_cast<GObject*>(g_weak_ref_get(&instance_))) {
-    g_signal_handler_disconnect(instance, id_);
-    g_object_unref(instance);
-  }
+  if (Owned<GObject> instance{static_cast<GObject*>(g_weak_ref_get(&instance_))})
+    g_signal_handler_disconnect(instance.get(), id_);
   g_weak_ref_clear(&instance_);
 }
 

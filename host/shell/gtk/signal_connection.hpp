@@ -2,6 +2,9 @@
 
 #include <glib-object.h>
 
+#include <memory>
+#include <vector>
+
 namespace varno::gtk {
 
 // A signal handler connected for exactly as long as this object lives: its destructor
@@ -18,5 +21,7 @@ class SignalConnection {
   GWeakRef instance_;
   gulong id_;
 };
+
+using SignalConnections = std::vector<std::unique_ptr<SignalConnection>>;
 
 }  // namespace varno::gtk

@@ -37,7 +37,7 @@ gboolean on_zoom_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
 
 }  // namespace
 
-void apply_window_flags(GtkWindow* window, WebKitWebView* view, const WindowConfig& cfg) {
+void apply_window_flags(GtkWindow* window, const WindowConfig& cfg) {
   gtk_window_set_title(window, std::string(cfg.title).c_str());
   gtk_window_set_default_size(window, cfg.width, cfg.height);
   gtk_window_set_resizable(window, cfg.resizable);
@@ -50,8 +50,11 @@ void apply_window_flags(GtkWindow* window, WebKitWebView* view, const WindowConf
   gtk_window_set_focus_on_map(window, cfg.focus);
   gtk_widget_realize(GTK_WIDGET(window));
   gdk_window_set_functions(gtk_widget_get_window(GTK_WIDGET(window)), window_functions(cfg));
-  // The handler reads only the view it is called on, so it cannot outlive what it uses.
-  if (cfg.zoom_hotkeys) g_signal_connect(view, "key-press-event", G_CALLBACK(on_zoom_key), nullptr);
+}
+
+std::unique_ptr<SignalConnection> install_zoom_keys(WebKitWebView* view) {
+  return std::make_unique<SignalConnection>(view, "key-press-event", G_CALLBACK(on_zoom_key),
+                                            nullptr);
 }
 
 void show_main_window(GtkWindow* window, const WindowConfig& cfg) {
