@@ -1,0 +1,68 @@
+// A long chat in the real window (WebKitGTK): messages once shown are laid out only near the view,
+// which must not move the view when "Show earlier messages" brings turns back above it, neither
+// then nor once those turns have arrived.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { launch, pageHelpers, startMockService, startReporter, stop, waitFor } from './app.mjs';
+import { chatHome } from './chat_home.mjs';
+
+const TURNS = 450;
+
+const pageScript = (reportUrl) => `(async () => {${pageHelpers(reportUrl)}
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  // The page's modules, by their address: this script's own is not the page's.
+  const module = (name) => import(new URL(name, location.href).href);
+  try {
+    const { appendChatBubble } = await module('chat/view.js');
+    const { session } = await module('main.js');
+    const list = byId('chat-messages');
+    const bubbles = () => list.querySelectorAll(':scope > .message');
+    const allArrived = () => list.querySelectorAll(':scope > .message:not([data-arrived])').length === 0;
+
+    await until(() => !byId('chat-ui').classList.contains('hidden') && !byId('btn-send').disabled);
+    byId('chat-input').value = 'Message 0';
+    byId('chat-input').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter' }));
+    await until(() => !byId('chat-ui').classList.contains('centered') && list.querySelector('.message.claude') && !session.busy);
+    for (let i = 1; i < ${TURNS}; i++) {
+      for (const [text, kind] of [['Message ' + i, 'user'], ['Reply **' + i + '**', 'assistant']]) {
+        appendChatBubble(text, kind);
+        session.keepInHistory(kind, text);
+      }
+    }
+    await until(allArrived);
+    list.scrollTop = 0;
+    await frame();
+    const anchor = [...bubbles()].find((bubble) => bubble.textContent === 'Message 250');
+    const top = () => anchor.getBoundingClientRect().top;
+    const before = top();
+    list.querySelector('.show-earlier').click();
+    await until(() => bubbles().length === 800);
+    await frame();
+    const added = top();
+    await until(allArrived);
+    await frame();
+    await report({ kind: 'earlier', first: bubbles()[0].textContent, before, added, arrived: top() });
+
+  } catch (e) {
+    await report({ kind: 'failed', why: String((e && e.stack) || e) });
+  }
+})();`;
+
+test('a long chat keeps its view when earlier turns come back', { timeout: 240000 }, async (t) => {
+  const service = await startMockService(t);
+  const { home, path: stubPath } = chatHome(t);
+  const reporter = await startReporter();
+  t.after(() => reporter.close());
+  const app = launch({ home, env: { VARNO_SERVICE_ORIGIN: service.url, PATH: stubPath }, pageScript: pageScript(reporter.url) });
+  t.after(() => stop(app));
+  const report = (index) => waitFor('the page\'s report', async () => reporter.reports[index], 180000);
+
+  const earlier = await report(0);
+  assert.equal(earlier.kind, 'earlier', JSON.stringify(earlier));
+  assert.equal(earlier.first, 'Message 50');
+  for (const moment of ['added', 'arrived']) {
+    assert.ok(Math.abs(earlier[moment] - earlier.before) <= 1, `${moment}: moved from ${earlier.before} to ${earlier[moment]}`);
+  }
+
+});
