@@ -1,6 +1,7 @@
 // A long chat in the real window (WebKitGTK): messages once shown are laid out only near the view,
 // which must not move the view when "Show earlier messages" brings turns back above it, neither
-// then nor once those turns have arrived.
+// then nor once those turns have arrived; and a whole long reply builds the blocks of a chunk when
+// the chunk comes into view, its text read the same before and after.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -15,6 +16,7 @@ const pageScript = (reportUrl) => `(async () => {${pageHelpers(reportUrl)}
   const module = (name) => import(new URL(name, location.href).href);
   try {
     const { appendChatBubble } = await module('chat/view.js');
+    const { renderMarkdown } = await module('markdown.js');
     const { session } = await module('main.js');
     const list = byId('chat-messages');
     const bubbles = () => list.querySelectorAll(':scope > .message');
@@ -44,12 +46,31 @@ const pageScript = (reportUrl) => `(async () => {${pageHelpers(reportUrl)}
     await frame();
     await report({ kind: 'earlier', first: bubbles()[0].textContent, before, added, arrived: top() });
 
+    const text = Array.from({ length: 30000 }, (_, i) => 'line ' + i).join('\\n');
+    const reply = appendChatBubble(text, 'assistant');
+    reply.querySelector('.show-whole-reply').click();
+    const content = reply.querySelector('.md-content');
+    const chunks = [...content.children];
+    const built = () => chunks.filter((chunk) => chunk.querySelector('p')).length;
+    await until(() => built() > 0);
+    const builtFirst = built();
+    chunks.at(-1).scrollIntoView();
+    await until(() => chunks.at(-1).querySelector('p'));
+    const plain = document.createElement('div');
+    plain.innerHTML = renderMarkdown(text);
+    await report({
+      kind: 'reply',
+      chunks: chunks.length,
+      builtFirst,
+      lastLines: [...chunks.at(-1).querySelectorAll('p')].slice(-2).map((p) => p.textContent),
+      sameText: content.textContent === plain.textContent,
+    });
   } catch (e) {
     await report({ kind: 'failed', why: String((e && e.stack) || e) });
   }
 })();`;
 
-test('a long chat keeps its view when earlier turns come back', { timeout: 240000 }, async (t) => {
+test('a long chat keeps its view when earlier turns come back, and builds a long reply\'s chunks in view', { timeout: 240000 }, async (t) => {
   const service = await startMockService(t);
   const { home, path: stubPath } = chatHome(t);
   const reporter = await startReporter();
@@ -65,4 +86,11 @@ test('a long chat keeps its view when earlier turns come back', { timeout: 24000
     assert.ok(Math.abs(earlier[moment] - earlier.before) <= 1, `${moment}: moved from ${earlier.before} to ${earlier[moment]}`);
   }
 
+  const reply = await report(1);
+  assert.equal(reply.kind, 'reply', JSON.stringify(reply));
+  // 30,000 paragraphs and the line breaks between them, 200 nodes a chunk.
+  assert.equal(reply.chunks, 300);
+  assert.ok(reply.builtFirst < reply.chunks / 2, `${reply.builtFirst} chunks built before any scrolling`);
+  assert.deepEqual(reply.lastLines, ['line 29998', 'line 29999']);
+  assert.ok(reply.sameText, 'the whole reply reads as its rendering');
 });
