@@ -112,4 +112,20 @@ describe('a long chat', { timeout: 300000 }, () => {
       assert.ok(shown === rendered, `the whole reply's text differs from its rendering (${shown.length} and ${rendered.length} characters)`);
     }
   });
+
+  test('a whole long reply builds the blocks of a chunk once it comes into view', async () => {
+    const text = Array.from({ length: 30000 }, (_, i) => `line ${i}`).join('\n');
+    await page.evaluate(async (reply) => {
+      const { appendChatBubble } = await import('./chat/view.js');
+      appendChatBubble(reply, 'assistant').querySelector('.show-whole-reply').click();
+    }, text);
+    const chunks = page.locator('#chat-messages > .message.claude').last().locator('.md-content > .reply-chunk');
+    assert.equal(await chunks.count(), 300);
+    const last = chunks.last();
+    assert.equal(await last.locator('p').count(), 0, 'built before it came near the view');
+    assert.ok((await last.textContent()).endsWith('line 29998\nline 29999\n'));
+    await last.scrollIntoViewIfNeeded();
+    await last.locator('p').last().waitFor({ state: 'attached' });
+    assert.deepEqual((await last.locator('p').allTextContents()).slice(-2), ['line 29998', 'line 29999']);
+  });
 });

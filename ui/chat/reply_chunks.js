@@ -1,6 +1,9 @@
 // A whole long reply laid out at the cost of what is in view: its blocks, and the lines of each
 // long code block, go in chunks that the browser lays out only near the view (`.reply-chunk`,
-// content-visibility). The text and its blocks stay as rendered.
+// content-visibility). A chunk of blocks holds only their text until it first comes near the
+// view, so that blocks far from it cost no style either; the text is the blocks' own, so the
+// reply reads the same (found in the page, copied) before and after. The text and its blocks stay
+// as rendered.
 
 const CHUNK_BLOCKS = 200;
 const CHUNK_LINES = 200;
@@ -9,6 +12,23 @@ function chunk(nodes) {
   const box = document.createElement('div');
   box.className = 'reply-chunk';
   box.append(...nodes);
+  return box;
+}
+
+// The blocks replace their text once the browser stops skipping the chunk's contents; until then
+// the text is not shown, so that no frame shows it unformatted.
+function blockChunk(nodes) {
+  const blocks = document.createDocumentFragment();
+  blocks.append(...nodes);
+  const box = chunk([blocks.textContent]);
+  box.classList.add('pending');
+  const fill = (event) => {
+    if (event.skipped) return;
+    box.removeEventListener('contentvisibilityautostatechange', fill);
+    box.replaceChildren(blocks);
+    box.classList.remove('pending');
+  };
+  box.addEventListener('contentvisibilityautostatechange', fill);
   return box;
 }
 
@@ -28,5 +48,5 @@ export function chunkReply(content) {
   for (const code of content.querySelectorAll('pre > code')) chunkLines(code);
   const nodes = Array.from(content.childNodes);
   if (nodes.length <= CHUNK_BLOCKS) return;
-  for (let i = 0; i < nodes.length; i += CHUNK_BLOCKS) content.append(chunk(nodes.slice(i, i + CHUNK_BLOCKS)));
+  for (let i = 0; i < nodes.length; i += CHUNK_BLOCKS) content.append(blockChunk(nodes.slice(i, i + CHUNK_BLOCKS)));
 }
