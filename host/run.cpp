@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "core/app_config.hpp"
 #include "core/file_io.hpp"
@@ -15,6 +16,11 @@ namespace varno {
 namespace {
 
 constexpr int kShellFailureStatus = 101;
+
+int could_not_run(const std::string& why) {
+  std::cerr << "Varno could not be run: " << why << std::endl;
+  return kShellFailureStatus;
+}
 
 // Everything a command task can reach. It ends when run() returns, before static objects
 // do, and only once every task has finished: the host never cancels one, and their late
@@ -46,12 +52,12 @@ int run(int argc, char** argv) {
         .on_links_opened =
             [&host](const std::vector<std::string>& links) { host.parts.links_opened(links); },
     });
-    int status = host.shell->run(argc, argv);
+    Result<int> status = host.shell->run(argc, argv);
     host.parts.runtime.wait_idle();
-    return status;
+    return status ? *status : could_not_run(status.error());
   } catch (const std::exception& e) {
-    std::cerr << "Varno could not be run: " << e.what() << std::endl;
-    return kShellFailureStatus;
+    // A library's own failure while the parts are put together.
+    return could_not_run(e.what());
   }
 }
 

@@ -2,11 +2,11 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/app_config.hpp"
+#include "core/result.hpp"
 #include "host/shell/dialogs.hpp"
 #include "host/shell/reply.hpp"
 #include "host/shell/shell.hpp"
@@ -20,12 +20,6 @@ using PageCallHandler = std::function<void(const std::string& name, const Json& 
 // URL arguments from the command line, in order: the first instance's own (its launch
 // links) or those a later launch forwarded to it.
 using LinksHandler = std::function<void(const std::vector<std::string>& links)>;
-
-// The window shell could not be built or its event loop could not run.
-class ShellFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // The platform's application: one window "main" showing the embedded page, single
 // instance. Also the Shell that the core emits events and raises the window through,
@@ -43,9 +37,9 @@ class WindowShell : public Shell, public Dialogs {
   virtual void install(Hooks hooks) = 0;
 
   // Runs until the application quits and answers the exit status. A later launch hands
-  // its arguments to the running instance and answers that instance's status.
-  // Throws ShellFailure when the shell cannot be built or run.
-  virtual int run(int argc, char** argv) = 0;
+  // its arguments to the running instance and answers that instance's status. Fails when
+  // the shell cannot be built or run (no display, no application registration).
+  virtual Result<int> run(int argc, char** argv) = 0;
 };
 
 // Prepares the platform's application from the fixed configuration, for a page that talks

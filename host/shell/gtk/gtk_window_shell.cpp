@@ -61,7 +61,7 @@ void GtkWindowShell::install(Hooks hooks) {
   };
 }
 
-int GtkWindowShell::run(int argc, char** argv) {
+Result<int> GtkWindowShell::run(int argc, char** argv) {
   // Before registering: GtkApplication's start-up would end the process on its own when
   // there is no display.
   // Before anything starts WebKit, which reads its switches once.
@@ -70,13 +70,13 @@ int GtkWindowShell::run(int argc, char** argv) {
   char** gtk_argv = argv;
   if (!gtk_init_check(&gtk_argc, &gtk_argv)) {
     const char* display = std::getenv("DISPLAY");
-    throw ShellFailure(std::string("cannot open display: ") + (display ? display : ""));
+    return Error{std::string("cannot open display: ") + (display ? display : "")};
   }
   g_set_application_name(std::string(config_.product_name).c_str());
   GError* failure = nullptr;
   bool registered = g_application_register(G_APPLICATION(app_.get()), nullptr, &failure);
   Owned<GError> error(failure);
-  if (!registered) throw ShellFailure(error->message);
+  if (!registered) return Error{error->message};
   return g_application_run(G_APPLICATION(app_.get()), argc, argv);
 }
 

@@ -28,7 +28,7 @@ class GtkWindowShell final : public WindowShell {
   GtkWindowShell& operator=(const GtkWindowShell&) = delete;
 
   void install(Hooks hooks) override;
-  int run(int argc, char** argv) override;
+  Result<int> run(int argc, char** argv) override;
   void emit(const std::string& event, const Json& payload) override;
   void raise_main_window() override;
   void quit_app() override;

@@ -93,9 +93,10 @@ class ShellRun {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     Deadline deadline(*shell_, 60s);
-    int status = shell_->run(static_cast<int>(arguments.size()), argv.data());
+    Result<int> status = shell_->run(static_cast<int>(arguments.size()), argv.data());
     EXPECT_FALSE(deadline.stop()) << "the run was ended by its deadline";
-    return status;
+    if (!status) ADD_FAILURE() << "the shell could not run: " << status.error();
+    return status ? *status : -1;
   }
 
   // Runs `work` on a thread of its own, as the host's workers answer.
