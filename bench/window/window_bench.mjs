@@ -14,7 +14,8 @@ import { createInterface } from 'node:readline';
 import { launch, makeHome, sleep, startPortal, startReporter, stop, waitFor } from '../../tests/window/app.mjs';
 import { median, percentile, recordFigure } from '../figures.mjs';
 
-const build = process.argv[2];
+// Absolute: the chat homes link the companion stand-in from here.
+const build = path.resolve(process.argv[2]);
 const programs = {
   varno: path.join(build, 'host/varno'),
   reference: path.join(build, 'bench/window/reference_window'),
