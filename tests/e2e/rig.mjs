@@ -6,13 +6,14 @@ import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { after } from 'node:test';
 import { setTimeout as delay } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
-export const chromiumArgs = [
+const chromiumArgs = [
   '--headless',
   '--no-sandbox',
   '--disable-gpu',
@@ -22,6 +23,17 @@ export const chromiumArgs = [
   '--disable-component-update',
   '--disable-sync',
 ];
+
+// One browser for every rig of a test file, each rig a context of its own: a fresh profile at
+// a third of a browser's start. It closes once the file's tests and their hooks are done.
+let browser;
+function sharedBrowser() {
+  browser ??= chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: chromiumArgs });
+  return browser;
+}
+after(async () => {
+  if (browser) await (await browser).close();
+});
 
 // VARNO_BRIDGE names the binary; otherwise the release build, then a plain build/.
 export function bridgeBinary() {
@@ -77,9 +89,7 @@ async function waitUntil(check, what, timeout) {
  *   stubs          { name: shellBody } extra stub programs first on PATH; every stub records
  *                  its arguments (see calls()); xdg-open is always stubbed (body: exit 0)
  *   env            more environment for varno-bridge
- *   port           fixed port (default: a free one); with userDataDir keeps the page's origin
- *                  and so its local storage across rigs
- *   userDataDir    Chromium profile folder (default: a fresh one, removed by close())
+ *   port           fixed port (default: a free one)
  *   home           HOME folder to use (default: a fresh one, removed by close())
  *   clock          false (default), or options for page.clock.install(), applied before the
  *                  page loads so every page timer is under the test's control
@@ -162,16 +172,12 @@ export async function startRig(options = {}) {
     });
   }
 
-  const userDataDir = options.userDataDir ?? path.join(scratch, 'profile');
-  const context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: chromiumArgs,
+  const context = await (await sharedBrowser()).newContext({
     viewport: options.viewport ?? { width: 1100, height: 750 },
     // As a user who asked for less motion: no fades or slides to wait out.
     reducedMotion: options.reducedMotion ?? 'reduce',
   });
-  const page = context.pages()[0] ?? (await context.newPage());
+  const page = await context.newPage();
   const consoleLines = [];
   page.on('console', (m) => consoleLines.push({ type: m.type(), text: m.text() }));
   const pageErrors = [];

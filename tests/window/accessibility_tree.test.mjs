@@ -9,8 +9,8 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
-import { launch, pageHelpers, startMockService, startReporter, stop, waitFor } from './app.mjs';
-import { chatHome } from './chat_home.mjs';
+import { pageHelpers, waitFor } from './app.mjs';
+import { launchChatApp } from './chat_home.mjs';
 
 const run = promisify(execFile);
 const treeProgram = path.join(path.dirname(fileURLToPath(import.meta.url)), 'atspi_tree.py');
@@ -86,17 +86,8 @@ const pageScript = (reportUrl, gateUrl) => `(async () => {${pageHelpers(reportUr
 const NAV_ITEMS = ['Chat', 'Insights', 'Help', 'Settings'].map((name) => ['push button', name]);
 
 test('the window\'s accessibility tree names the chat, the nav items and History', { timeout: 240000 }, async (t) => {
-  const service = await startMockService(t);
-  const { home, path: stubPath } = chatHome(t);
-  const reporter = await startReporter();
-  t.after(() => reporter.close());
   const gate = await startGate(t);
-  const app = launch({
-    home,
-    env: { VARNO_SERVICE_ORIGIN: service.url, PATH: stubPath },
-    pageScript: pageScript(reporter.url, gate.url),
-  });
-  t.after(() => stop(app));
+  const { app, reporter } = await launchChatApp(t, (reportUrl) => pageScript(reportUrl, gate.url));
   const pid = app.child.pid;
 
   const report = (index) => waitFor('the page\'s report', async () => reporter.reports[index], 120000);

@@ -5,7 +5,7 @@
 import { chmodSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { bin, makeHome } from './app.mjs';
+import { bin, launch, makeHome, startMockService, startReporter, stop } from './app.mjs';
 
 export const build = path.resolve(path.dirname(bin), '..');
 
@@ -50,4 +50,16 @@ export function chatHome(t, { xterm = false } = {}) {
     }
   });
   return { home, path: `${path.join(home, 'stub-bin')}:${process.env.PATH}` };
+}
+
+// The application signed in to the mock service in a chat home, its page script made from the
+// reporter's address. The service, the reporter, the sessions and the application end after `t`.
+export async function launchChatApp(t, pageScriptFor, { xterm = false } = {}) {
+  const service = await startMockService(t);
+  const { home, path: stubPath } = chatHome(t, { xterm });
+  const reporter = await startReporter();
+  t.after(() => reporter.close());
+  const app = launch({ home, env: { VARNO_SERVICE_ORIGIN: service.url, PATH: stubPath }, pageScript: pageScriptFor(reporter.url) });
+  t.after(() => stop(app));
+  return { app, reporter, home };
 }

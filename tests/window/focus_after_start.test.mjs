@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { findWindow, launch, pageHelpers, startMockService, startReporter, stop, waitFor, x11 } from './app.mjs';
-import { chatHome } from './chat_home.mjs';
+import { findWindow, pageHelpers, waitFor, x11 } from './app.mjs';
+import { launchChatApp } from './chat_home.mjs';
 
 const TYPED = 'typed after the start';
 
@@ -20,12 +20,7 @@ const pageScript = (reportUrl) => `(async () => {${pageHelpers(reportUrl)}
 
 test('after a start opens the terminal, the window is active again and keys reach the message input',
   { timeout: 180000 }, async (t) => {
-    const service = await startMockService(t);
-    const { home, path } = chatHome(t, { xterm: true });
-    const reporter = await startReporter();
-    t.after(() => reporter.close());
-    const app = launch({ home, env: { VARNO_SERVICE_ORIGIN: service.url, PATH: path }, pageScript: pageScript(reporter.url) });
-    t.after(() => stop(app));
+    const { app, reporter } = await launchChatApp(t, pageScript, { xterm: true });
     const id = (await findWindow(app.child.pid)).trim();
     const terminals = async () => (await x11('xdotool', 'search', '--onlyvisible', '--name', '^varno-terminal$')).trim().split('\n');
     // The terminal takes the focus first, as it does on a desktop.

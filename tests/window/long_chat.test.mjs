@@ -5,8 +5,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { launch, pageHelpers, startMockService, startReporter, stop, waitFor } from './app.mjs';
-import { chatHome } from './chat_home.mjs';
+import { pageHelpers, waitFor } from './app.mjs';
+import { launchChatApp } from './chat_home.mjs';
 
 const TURNS = 450;
 
@@ -71,12 +71,7 @@ const pageScript = (reportUrl) => `(async () => {${pageHelpers(reportUrl)}
 })();`;
 
 test('a long chat keeps its view when earlier turns come back, and builds a long reply\'s chunks in view', { timeout: 240000 }, async (t) => {
-  const service = await startMockService(t);
-  const { home, path: stubPath } = chatHome(t);
-  const reporter = await startReporter();
-  t.after(() => reporter.close());
-  const app = launch({ home, env: { VARNO_SERVICE_ORIGIN: service.url, PATH: stubPath }, pageScript: pageScript(reporter.url) });
-  t.after(() => stop(app));
+  const { reporter } = await launchChatApp(t, pageScript);
   const report = (index) => waitFor('the page\'s report', async () => reporter.reports[index], 180000);
 
   const earlier = await report(0);

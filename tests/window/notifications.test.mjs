@@ -9,8 +9,8 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { findWindow, focusWindow, launch, pageHelpers, startMockService, startReporter, stop, waitFor, x11 } from './app.mjs';
-import { chatHome } from './chat_home.mjs';
+import { findWindow, focusWindow, pageHelpers, waitFor, x11 } from './app.mjs';
+import { launchChatApp } from './chat_home.mjs';
 
 // The demo companion's reply starts with a quoted line in bold and code: its rendered text.
 const DEMO_FIRST_LINE = 'Demo mode: Claude Code (claude) is not on PATH, so this is a sample answer.';
@@ -81,12 +81,7 @@ for (const [kind, defaultAction] of [['freedesktop', 'default'], ['gtk', 'app.sh
   test(`through org.${kind}.Notifications: a reply behind another window is notified once, its click returns to Chat, the switch off sends none`,
     { timeout: 180000 }, async (t) => {
       const notifications = await startNotificationService(t, kind);
-      const service = await startMockService(t);
-      const { home, path: stubPath } = chatHome(t);
-      const reporter = await startReporter();
-      t.after(() => reporter.close());
-      const app = launch({ home, env: { VARNO_SERVICE_ORIGIN: service.url, PATH: stubPath }, pageScript: pageScript(reporter.url) });
-      t.after(() => stop(app));
+      const { app, reporter } = await launchChatApp(t, pageScript);
       const id = (await findWindow(app.child.pid)).trim();
       await reporter.next('open', 90000);
 
