@@ -61,5 +61,5 @@ export async function launchChatApp(t, pageScriptFor, { xterm = false } = {}) {
   t.after(() => reporter.close());
   const app = launch({ home, env: { VARNO_SERVICE_ORIGIN: service.url, PATH: stubPath }, pageScript: pageScriptFor(reporter.url) });
   t.after(() => stop(app));
-  return { app, reporter, home };
+  return { app, reporter };
 }
